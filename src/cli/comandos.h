@@ -1,0 +1,40 @@
+// Subcommand registry of the r9ura executable. Each subcommand lives in its own file and
+// registers itself with a static Registro; main() dispatches by name. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Arguments after the subcommand name.
+using Args = std::vector<std::string>;
+using Funcao = std::function<int(const Args&)>;
+
+struct Comando {
+    std::string nome;
+    std::string resumo;  // one line for "r9ura --help"
+    std::string ajuda;   // full text for "r9ura NOME --help"
+    Funcao rodar;
+};
+
+std::vector<Comando>& comandos();
+
+struct Registro {
+    Registro(std::string nome, std::string resumo, std::string ajuda, Funcao f);
+};
+
+// Small argument helpers shared by the subcommands.
+bool pedeAjuda(const Args& a);
+// Value of an option "--nome VALOR"; empty when absent. Throws ErroUso when the value is missing.
+std::string opcao(const Args& a, const std::string& nome);
+bool temOpcao(const Args& a, const std::string& nome);
+// Positional arguments (those not starting with "--" and not values of the listed options).
+std::vector<std::string> posicionais(const Args& a, const std::vector<std::string>& comValor);
+
+struct ErroUso : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace cli
