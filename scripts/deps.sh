@@ -10,6 +10,7 @@ PACOTES=(
   libsndfile1-dev libsoxr-dev libsamplerate0-dev
   librtaudio-dev librtmidi-dev libcurl4-openssl-dev libcpp-httplib-dev libbrotli-dev
   python3 python3-mido unzip sox
+  libebur128-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
