@@ -33,9 +33,9 @@ std::optional<Som> somDoPreset(const std::string& chave);
 Som SAMPLER();
 
 struct ParamEfeito {
-    const char* nome;
-    const char* rotulo;
-    bool escolha;           // choice parameter (text value)
+    const char* nome = "";
+    const char* rotulo = "";
+    bool escolha = false;   // choice parameter (text value)
     double padrao = 0;      // numeric default
     double min = 0, max = 0, passo = 0;
     const char* unidade = "";  // "Hz", "dB", "ms", "s", ":1" or "" for a plain number

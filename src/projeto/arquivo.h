@@ -1,0 +1,52 @@
+// The project file (.r9uvo), the used-sample rule, base64 and file names made from song or track
+// names. Pure; any thread.
+#pragma once
+
+#include "projeto/Projeto.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace projeto {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What the project keeps of a sample: its file bytes as read or recorded. Decoded audio and the
+// waveform overview are rebuilt from `bytes` by whoever plays or draws it.
+struct Amostra {
+    std::string id;
+    std::string nome;
+    Bytes bytes;
+    std::optional<std::string> sha;
+};
+
+using MapaAmostras = std::map<std::string, Amostra>;
+
+// Ids of the samples a song uses: arrangement and live-slot clips, sampler sounds, drum voices.
+std::set<std::string> amostrasUsadas(const Projeto& p);
+
+std::string base64(const Bytes& b);
+// Standard alphabet with padding; whitespace is ignored. nullopt on any other malformed input.
+std::optional<Bytes> deBase64(const std::string& s);
+
+// The file's bytes: {formato, projeto, amostras} with only the used samples, in the order of the
+// sample map.
+std::string arquivoProjeto(const Projeto& p, const MapaAmostras& amostras);
+
+struct ArquivoLido {
+    Projeto projeto;
+    std::vector<Amostra> amostras;  // in file order; entries with broken data are skipped
+    size_t amostrasIgnoradas = 0;
+};
+// Reads a project file's text; throws ErroProjeto with the Portuguese text for the user.
+ArquivoLido lerArquivoProjeto(const std::string& texto);
+
+// A file name from a song or track name: reserved and control characters become "-", trailing dots
+// and spaces go, an empty name becomes "Sem nome", device names get "_", at most 100 characters;
+// then `extensao` (with its dot) is appended.
+std::string nomeArquivo(const std::string& nome, const std::string& extensao = "");
+
+}  // namespace projeto
