@@ -1,0 +1,337 @@
+// Beat slicing and WSOLA over plain float arrays. Sums are taken in double and stored as float, as
+// the engine's buffers are float.
+#include "warp/warp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace warp {
+
+namespace {
+
+// Halves going up, also below zero.
+long long arred(double x) { return static_cast<long long>(std::floor(x + 0.5)); }
+
+void validar(double r) {
+    if (!std::isfinite(r) || r < RAZAO_MIN || r > RAZAO_MAX)
+        throw ErroWarp("Razão de andamento fora do intervalo aceito (0,1 a 10).");
+}
+
+std::size_t quadrosDe(const Canais& c) { return c.empty() ? 0 : c[0].size(); }
+
+void mesmoComprimento(const Canais& c) {
+    for (const auto& canal : c)
+        if (canal.size() != c[0].size()) throw ErroWarp("Canais de áudio com tamanhos diferentes.");
+}
+
+}  // namespace
+
+bool precisaEsticar(double r) { return std::abs(r - 1.0) > 0.0001; }
+
+std::size_t quadrosEsticados(std::size_t quadros, double r) {
+    validar(r);
+    long long n = arred(static_cast<double>(quadros) / r);
+    return static_cast<std::size_t>(std::max<long long>(1, n));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beat slicing
+
+Canais esticarBatidas(const Canais& entrada, double taxa, double r, double bpmOrig, double origem) {
+    validar(r);
+    if (!std::isfinite(taxa) || taxa <= 0) throw ErroWarp("Taxa de amostragem inválida.");
+    if (!std::isfinite(bpmOrig) || bpmOrig <= 0) throw ErroWarp("BPM do áudio inválido.");
+    if (!std::isfinite(origem)) origem = 0;
+    mesmoComprimento(entrada);
+
+    const auto len = static_cast<long long>(quadrosDe(entrada));
+    const auto n = static_cast<long long>(quadrosEsticados(static_cast<std::size_t>(len), r));
+    Canais saida(entrada.size(), std::vector<float>(static_cast<std::size_t>(n), 0.0f));
+
+    // One sixteenth at the audio's tempo; a tempo so fast that it rounds to nothing gets one frame.
+    const long long L = std::max<long long>(1, arred(60.0 / bpmOrig / 4.0 * taxa));
+    const long long o0 = ((arred(origem * taxa) % L) + L) % L;
+    const double L2 = static_cast<double>(L) / r;
+    const long long c = arred(L2);
+    const long long F = arred(0.003 * taxa);   // fade-out, 3 ms
+    const long long E = arred(0.0008 * taxa);  // fade-in, 0.8 ms
+    const long long metade = L / 2;
+
+    // Per-offset input position and gain; slice -1 lacks the fade-in.
+    std::vector<long long> desloc(static_cast<std::size_t>(std::max<long long>(c, 0)));
+    std::vector<double> ganho(desloc.size()), ganhoPrimeira(desloc.size());
+    for (long long k = 0; k < c; ++k) {
+        double g = 1.0;
+        long long off = k;
+        const long long repete = L - metade;
+        long long fimTrecho = L;  // where the pass that holds k ends
+        if (k >= L) {
+            const long long pos = (k - L) % repete;
+            off = metade + pos;
+            if (pos < F) g *= static_cast<double>(pos) / static_cast<double>(F);
+            fimTrecho = k - pos + repete;
+        }
+        if (k >= c - F) {
+            g *= static_cast<double>(c - k) / static_cast<double>(F);
+        } else if (fimTrecho < c && k >= fimTrecho - F) {
+            // A repeat starts at fimTrecho: fade the pass before it out too, or the jump from the
+            // slice's sound to the repeat's silent first frame clicks on every sixteenth.
+            g *= static_cast<double>(fimTrecho - k) / static_cast<double>(F);
+        }
+        const auto ik = static_cast<std::size_t>(k);
+        desloc[ik] = off;
+        ganhoPrimeira[ik] = g;
+        ganho[ik] = k < E ? g * static_cast<double>(k) / static_cast<double>(E) : g;
+    }
+
+    const long long ultima = static_cast<long long>(std::ceil(static_cast<double>(len - o0) / static_cast<double>(L)));
+    for (long long i = -1; i <= ultima; ++i) {
+        const long long s0 = o0 + i * L;
+        const long long d0 = arred(static_cast<double>(o0) / r + static_cast<double>(i) * L2);
+        if (s0 + L <= 0 || d0 >= n) continue;
+        const auto& g = i == -1 ? ganhoPrimeira : ganho;
+        for (std::size_t ch = 0; ch < entrada.size(); ++ch) {
+            const float* in = entrada[ch].data();
+            float* out = saida[ch].data();
+            for (long long k = 0; k < c; ++k) {
+                const auto ik = static_cast<std::size_t>(k);
+                const long long de = s0 + desloc[ik];
+                const long long para = d0 + k;
+                if (de < 0 || de >= len || para < 0 || para >= n) continue;
+                out[para] = static_cast<float>(out[para] + static_cast<double>(in[de]) * g[ik]);
+            }
+        }
+    }
+    return saida;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WSOLA
+
+namespace {
+
+constexpr long long N = 2048;       // window
+constexpr long long HS = 512;       // synthesis hop
+constexpr long long BUSCA = 512;    // search range, each side
+constexpr long long SOBRE = N - HS; // overlap scored by the search
+
+// Sum of x[i] * y[i] for i < n with four running sums (products of floats are exact in double).
+double produto(const float* x, const float* y, long long n) {
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    long long i = 0;
+    for (; i + 4 <= n; i += 4) {
+        a0 += static_cast<double>(x[i]) * y[i];
+        a1 += static_cast<double>(x[i + 1]) * y[i + 1];
+        a2 += static_cast<double>(x[i + 2]) * y[i + 2];
+        a3 += static_cast<double>(x[i + 3]) * y[i + 3];
+    }
+    for (; i < n; ++i) a0 += static_cast<double>(x[i]) * y[i];
+    return (a0 + a1) + (a2 + a3);
+}
+
+// Finds the input position near `nominal` whose start best matches the input from `alvo` on.
+// Coarse: offsets -512..512 step 8, 192 products every 8 frames; fine: -8..8 around the winner,
+// 768 products every 2 frames. Scores stop at the input's end; the first of equal scores wins.
+class Busca {
+public:
+    explicit Busca(const std::vector<float>& mono) : m_(mono), len_(static_cast<long long>(mono.size())) {
+        x_.resize(static_cast<std::size_t>((2 * BUSCA) / 8 + SOBRE / 8 + 1));
+        y_.resize(static_cast<std::size_t>(SOBRE / 2));
+    }
+
+    long long melhor(long long nominal, long long alvo) {
+        const long long pc = passada(nominal - BUSCA, 2 * BUSCA / 8 + 1, 8, SOBRE / 8, alvo, 8);
+        return passada(pc - 8, 17, 1, SOBRE / 2, alvo, 2);
+    }
+
+private:
+    // `cand` candidates start at `p0`, spaced `passoCand`; each score takes `cont` products spaced
+    // `passo` frames. Gathers both sides into contiguous arrays first.
+    long long passada(long long p0, long long cand, long long passoCand, long long cont, long long alvo,
+                      long long passo) {
+        // Products available on the target side.
+        const long long contAlvo = alvo >= len_ ? 0 : std::min(cont, (len_ - alvo + passo - 1) / passo);
+        for (long long u = 0; u < contAlvo; ++u) y_[static_cast<std::size_t>(u)] = m_[static_cast<std::size_t>(alvo + u * passo)];
+
+        long long melhorP = -1;
+        double melhorS = -std::numeric_limits<double>::infinity();
+        if (passoCand == passo) {
+            // Candidates and products share one lattice: gather it once.
+            const long long tot = cand - 1 + cont;
+            if (static_cast<long long>(x_.size()) < tot) x_.resize(static_cast<std::size_t>(tot));
+            for (long long t = 0; t < tot; ++t) {
+                const long long idx = p0 + t * passo;
+                x_[static_cast<std::size_t>(t)] = (idx >= 0 && idx < len_) ? m_[static_cast<std::size_t>(idx)] : 0.0f;
+            }
+            for (long long ci = 0; ci < cand; ++ci) {
+                const long long p = p0 + ci * passoCand;
+                if (p < 0) continue;
+                const long long contP = p >= len_ ? 0 : std::min(contAlvo, (len_ - p + passo - 1) / passo);
+                const double s = produto(x_.data() + ci, y_.data(), contP);
+                if (s > melhorS) {
+                    melhorS = s;
+                    melhorP = p;
+                }
+            }
+        } else {
+            if (static_cast<long long>(x_.size()) < cont) x_.resize(static_cast<std::size_t>(cont));
+            for (long long ci = 0; ci < cand; ++ci) {
+                const long long p = p0 + ci * passoCand;
+                if (p < 0) continue;
+                const long long contP = p >= len_ ? 0 : std::min(contAlvo, (len_ - p + passo - 1) / passo);
+                for (long long u = 0; u < contP; ++u) x_[static_cast<std::size_t>(u)] = m_[static_cast<std::size_t>(p + u * passo)];
+                const double s = produto(x_.data(), y_.data(), contP);
+                if (s > melhorS) {
+                    melhorS = s;
+                    melhorP = p;
+                }
+            }
+        }
+        return melhorP;
+    }
+
+    const std::vector<float>& m_;
+    long long len_;
+    std::vector<float> x_, y_;
+};
+
+}  // namespace
+
+Canais esticarCompleto(const Canais& entrada, double r) {
+    validar(r);
+    mesmoComprimento(entrada);
+    const std::size_t nc = entrada.size();
+    const auto len = static_cast<long long>(quadrosDe(entrada));
+    const auto nOut = static_cast<long long>(quadrosEsticados(static_cast<std::size_t>(len), r));
+    if (nc == 0) return {};
+
+    std::vector<float> mono(static_cast<std::size_t>(len));
+    for (long long i = 0; i < len; ++i) {
+        double s = 0;
+        for (std::size_t ch = 0; ch < nc; ++ch) s += entrada[ch][static_cast<std::size_t>(i)];
+        mono[static_cast<std::size_t>(i)] = static_cast<float>(s / static_cast<double>(nc));
+    }
+    std::vector<float> janela(static_cast<std::size_t>(N));
+    for (long long i = 0; i < N; ++i)
+        janela[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(N)));
+
+    const std::size_t trabalho = static_cast<std::size_t>(nOut + N);
+    Canais saida(nc, std::vector<float>(trabalho, 0.0f));
+    std::vector<float> soma(trabalho, 0.0f);
+
+    const double Ha = static_cast<double>(HS) * r;
+    const long long quadros = (nOut + HS - 1) / HS;
+    Busca busca(mono);
+    long long anterior = 0;
+    for (long long k = 0; k < quadros; ++k) {
+        const long long nominal = arred(static_cast<double>(k) * Ha);
+        const long long p = k == 0 ? nominal : busca.melhor(nominal, anterior + HS);
+        anterior = p;
+        const long long base = k * HS;
+        // Only the frames that received input count in the window sum, so the song's end is not
+        // faded towards silence by the division below.
+        const long long usa = p >= len ? 0 : std::min(N, len - p);
+        if (usa <= 0) continue;
+        for (std::size_t ch = 0; ch < nc; ++ch) {
+            const float* in = entrada[ch].data() + p;
+            float* out = saida[ch].data() + base;
+            for (long long i = 0; i < usa; ++i) out[i] += in[i] * janela[static_cast<std::size_t>(i)];
+        }
+        float* s = soma.data() + base;
+        for (long long i = 0; i < usa; ++i) s[i] += janela[static_cast<std::size_t>(i)];
+    }
+    for (std::size_t ch = 0; ch < nc; ++ch) {
+        auto& out = saida[ch];
+        for (long long j = 0; j < nOut; ++j) {
+            const float w = soma[static_cast<std::size_t>(j)];
+            if (w > 0.001f) out[static_cast<std::size_t>(j)] /= w;
+        }
+        out.resize(static_cast<std::size_t>(nOut));
+    }
+    return saida;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache key text
+
+std::string fixo(double x, int casas) {
+    if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
+    const bool negativo = x < 0;
+    const double a = std::abs(x);
+    // The exact decimal expansion (printf prints doubles exactly), then half-up rounding on it.
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.80f", a);
+    std::string s(buf);
+    std::string inteiros, frac;
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) inteiros += s[i];
+    for (++i; i < s.size(); ++i)
+        if (s[i] >= '0' && s[i] <= '9') frac += s[i];
+    frac.resize(static_cast<std::size_t>(casas) + 1, '0');
+    const bool sobe = frac.back() >= '5';
+    frac.pop_back();
+    std::string dig = inteiros + frac;
+    if (sobe) {
+        int j = static_cast<int>(dig.size()) - 1;
+        for (; j >= 0; --j) {
+            if (dig[static_cast<std::size_t>(j)] == '9') {
+                dig[static_cast<std::size_t>(j)] = '0';
+            } else {
+                ++dig[static_cast<std::size_t>(j)];
+                break;
+            }
+        }
+        if (j < 0) dig.insert(dig.begin(), '1');
+    }
+    const std::size_t ni = dig.size() - static_cast<std::size_t>(casas);
+    std::string r = (negativo ? "-" : "") + dig.substr(0, ni);
+    if (casas > 0) r += "." + dig.substr(ni);
+    return r;
+}
+
+std::string textoNumero(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+    if (x == 0) return "0";
+    const bool negativo = x < 0;
+    const double a = std::abs(x);
+    // Shortest digit string that reads back as the same double.
+    char buf[64];
+    for (int p = 1; p <= 17; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*e", p - 1, a);
+        if (std::strtod(buf, nullptr) == a) break;
+    }
+    std::string dig;
+    const char* e = buf;
+    for (; *e && *e != 'e'; ++e)
+        if (*e >= '0' && *e <= '9') dig += *e;
+    const int expo = std::atoi(e + 1);
+    while (dig.size() > 1 && dig.back() == '0') dig.pop_back();
+    const int k = static_cast<int>(dig.size());
+    const int n = expo + 1;  // position of the decimal point
+    std::string r;
+    if (k <= n && n <= 21) {
+        r = dig + std::string(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        r = dig.substr(0, static_cast<std::size_t>(n)) + "." + dig.substr(static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        r = "0." + std::string(static_cast<std::size_t>(-n), '0') + dig;
+    } else {
+        r = dig.substr(0, 1);
+        if (k > 1) r += "." + dig.substr(1);
+        r += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+    }
+    return negativo ? "-" + r : r;
+}
+
+std::string chave(const std::string& modo, double r, double bpmOrig, double origem) {
+    std::string k = modo + ":" + fixo(r, 5) + ":" + textoNumero(bpmOrig) + ":";
+    if (modo == "batidas") k += fixo(origem, 4);
+    return k;
+}
+
+}  // namespace warp

@@ -1,0 +1,48 @@
+// Time-stretch without pitch change for audio clips that follow the project tempo: beat slicing
+// ("batidas") and WSOLA ("completo"). Pure functions over sample arrays, for the control side or
+// a worker (never render code: they allocate and take up to a second or two on a whole song).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace warp {
+
+// One float array per channel, all the same length.
+using Canais = std::vector<std::vector<float>>;
+
+// The text is meant for the user.
+struct ErroWarp : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Ratios accepted by the stretchers (project tempo / audio tempo). Clip tempos 40..240 against
+// any sane project tempo stay well inside; the bound keeps memory finite for absurd input.
+inline constexpr double RAZAO_MIN = 0.1;
+inline constexpr double RAZAO_MAX = 10.0;
+
+// A ratio this close to 1 plays the sample itself.
+bool precisaEsticar(double r);
+
+// Output length of both stretchers: max(1, round(frames / r)).
+std::size_t quadrosEsticados(std::size_t quadros, double r);
+
+// Beat slicing: sixteenth-note slices on the grid of `bpmOrig`, each laid on the new grid at its own
+// speed; `origem` (seconds) is the point of the audio that sits on the grid.
+Canais esticarBatidas(const Canais& entrada, double taxa, double r, double bpmOrig, double origem = 0);
+
+// WSOLA: 2048-frame Hann windows at a 512-frame synthesis hop, each taken from the input position
+// (within ±512 frames of the nominal one) that best continues the previous window.
+Canais esticarCompleto(const Canais& entrada, double r);
+
+// Cache key: mode ":" r with five decimals ":" bpmOrig as plain decimal text ":" and, for
+// "batidas" only, the grid origin with four decimals. E.g. "completo:1.03333:120:".
+std::string chave(const std::string& modo, double r, double bpmOrig, double origem);
+
+// Number formatting as the key needs it, independent of the C locale: decimals rounded half up
+// on the exact value ("toFixed"), and the shortest text that reads back as the same double.
+std::string fixo(double x, int casas);
+std::string textoNumero(double x);
+
+}  // namespace warp
