@@ -1,0 +1,41 @@
+// AudioBus: up to 32 planar channels of one render quantum, with a silence flag.
+// Owned by a node's input or output; touched only on the graph's thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace audio {
+
+constexpr int kRenderQuantum = 128;
+constexpr int kMaxChannels = 32;
+
+enum class ChannelInterpretation { speakers, discrete };
+
+class AudioBus {
+public:
+    // Control side: makes room for `channels` channels so that render code never allocates.
+    void reserve(int channels);
+    // Render side: sets the channel count (within what was reserved; grows otherwise).
+    void setChannels(int channels) noexcept;
+    int channels() const noexcept { return canais_; }
+    float* channel(int c) noexcept { return dados_.data() + static_cast<std::size_t>(c) * kRenderQuantum; }
+    const float* channel(int c) const noexcept {
+        return dados_.data() + static_cast<std::size_t>(c) * kRenderQuantum;
+    }
+    bool silent() const noexcept { return silencio_; }
+    void setSilent(bool s) noexcept { silencio_ = s; }
+    // Zeroes every channel and marks the bus silent.
+    void zero() noexcept;
+    // Adds `src` into this bus with the W3C up/down-mixing rules ("Channel Up-Mixing and Down-Mixing").
+    void sumFrom(const AudioBus& src, ChannelInterpretation interp) noexcept;
+    void copyFrom(const AudioBus& src, ChannelInterpretation interp) noexcept;
+
+private:
+    std::vector<float> dados_;
+    int canais_ = 1;
+    int reservados_ = 0;
+    bool silencio_ = true;
+};
+
+}  // namespace audio

@@ -1,0 +1,75 @@
+#include "audio/AudioContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace audio {
+
+AudioContext::AudioContext(float sampleRate, int channels)
+    : BaseAudioContext(sampleRate, channels), canais_(channels) {
+    fifo_.assign(static_cast<std::size_t>(channels) * kRenderQuantum, 0.0f);
+}
+
+void AudioContext::resume() noexcept {
+    if (estado_ != AudioContextState::closed) estado_ = AudioContextState::running;
+}
+void AudioContext::suspend() noexcept {
+    if (estado_ != AudioContextState::closed) estado_ = AudioContextState::suspended;
+}
+void AudioContext::close() noexcept { estado_ = AudioContextState::closed; }
+
+void AudioContext::encher() noexcept {
+    const AudioBus& b = renderQuantum();
+    for (int c = 0; c < canais_; ++c) {
+        float* d = fifo_.data() + static_cast<std::size_t>(c) * kRenderQuantum;
+        if (c < b.channels() && !b.silent())
+            std::memcpy(d, b.channel(c), sizeof(float) * kRenderQuantum);
+        else
+            std::memset(d, 0, sizeof(float) * kRenderQuantum);
+    }
+    disponivel_ = kRenderQuantum;
+    lido_ = 0;
+}
+
+void AudioContext::render(float* const* out, int channels, int frames) noexcept {
+    if (estado_ != AudioContextState::running) {
+        for (int c = 0; c < channels; ++c) std::memset(out[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
+        return;
+    }
+    int feito = 0;
+    while (feito < frames) {
+        if (disponivel_ == 0) encher();
+        const int n = std::min(disponivel_, frames - feito);
+        for (int c = 0; c < channels; ++c) {
+            if (c < canais_)
+                std::memcpy(out[c] + feito, fifo_.data() + static_cast<std::size_t>(c) * kRenderQuantum + lido_,
+                            sizeof(float) * static_cast<std::size_t>(n));
+            else
+                std::memset(out[c] + feito, 0, sizeof(float) * static_cast<std::size_t>(n));
+        }
+        lido_ += n;
+        disponivel_ -= n;
+        feito += n;
+    }
+}
+
+void AudioContext::renderInterleaved(float* out, int channels, int frames) noexcept {
+    if (estado_ != AudioContextState::running) {
+        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+        return;
+    }
+    int feito = 0;
+    while (feito < frames) {
+        if (disponivel_ == 0) encher();
+        const int n = std::min(disponivel_, frames - feito);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                out[static_cast<std::size_t>(feito + i) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                    c < canais_ ? fifo_[static_cast<std::size_t>(c) * kRenderQuantum + static_cast<std::size_t>(lido_ + i)] : 0.0f;
+        lido_ += n;
+        disponivel_ -= n;
+        feito += n;
+    }
+}
+
+}  // namespace audio

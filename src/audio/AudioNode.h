@@ -1,0 +1,135 @@
+// AudioNode: base of every node of the graph ("AudioNode" of the W3C text): inputs, outputs,
+// channel count/mode/interpretation, connect and disconnect. The context owns every node; callers
+// hold plain pointers. Graph's thread only (the thread that renders, or the one that builds before).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/AudioBus.h"
+
+namespace audio {
+
+class AudioNode;
+class AudioParam;
+class BaseAudioContext;
+
+enum class ChannelCountMode { max, clampedMax, explicit_ };
+
+struct AudioNodeInput;
+
+struct AudioNodeOutput {
+    AudioNode* owner = nullptr;
+    int index = 0;
+    AudioBus bus;
+    std::vector<AudioNodeInput*> targets;  // connections out, in connection order
+    std::vector<AudioParam*> paramTargets;
+};
+
+struct AudioNodeInput {
+    AudioNode* owner = nullptr;
+    int index = 0;
+    AudioBus bus;
+    std::vector<AudioNodeOutput*> sources;  // connections in, summed in this order
+};
+
+// What a node learns about the quantum it renders.
+struct RenderQuantum {
+    std::int64_t frame;  // first frame of the quantum on the context's clock
+    double time;         // frame / sampleRate
+    float sampleRate;
+};
+
+class AudioNode {
+public:
+    AudioNode(const AudioNode&) = delete;
+    AudioNode& operator=(const AudioNode&) = delete;
+    virtual ~AudioNode();
+
+    BaseAudioContext& context() noexcept { return ctx_; }
+    int numberOfInputs() const noexcept { return static_cast<int>(entradas_.size()); }
+    int numberOfOutputs() const noexcept { return static_cast<int>(saidas_.size()); }
+
+    int channelCount() const noexcept { return canais_; }
+    ChannelCountMode channelCountMode() const noexcept { return modo_; }
+    ChannelInterpretation channelInterpretation() const noexcept { return interpretacao_; }
+    // Throw NotSupportedError / IndexSizeError / InvalidStateError where the node restricts them.
+    virtual void setChannelCount(int n);
+    virtual void setChannelCountMode(ChannelCountMode m);
+    virtual void setChannelInterpretation(ChannelInterpretation i);
+
+    // connect(destination, output, input) returns the destination, as in the W3C interface.
+    // Throws IndexSizeError for a bad output/input, InvalidAccessError across contexts.
+    AudioNode& connect(AudioNode& destination, int output = 0, int input = 0);
+    void connect(AudioParam& destination, int output = 0);
+    // The disconnect() overloads of the W3C interface; InvalidAccessError when nothing matched.
+    void disconnect();
+    void disconnect(int output);
+    void disconnect(AudioNode& destination);
+    void disconnect(AudioNode& destination, int output);
+    void disconnect(AudioNode& destination, int output, int input);
+    void disconnect(AudioParam& destination);
+    void disconnect(AudioParam& destination, int output);
+
+    // The caller gives up its handle (what dropping the last reference is in a garbage-collected
+    // host). The context recycles the node once nothing can make it sound again: a source after it
+    // ended (or if it was never started), any other node once it has no inputs and its tail is over.
+    // The pointer must not be used afterwards.
+    void release() noexcept;
+    bool released() const noexcept { return liberado_; }
+
+    // Seconds the node keeps sounding after its input falls silent ("tail-time").
+    virtual double tailTime() const noexcept { return 0.0; }
+    // Frames of latency the node adds (compressor pre-delay, shaper oversampling).
+    virtual int latencyFrames() const noexcept { return 0; }
+
+    const char* typeName() const noexcept { return tipo_; }
+
+    // ---- graph side ----
+    AudioNodeInput& input(int i) noexcept { return entradas_[static_cast<std::size_t>(i)]; }
+    AudioNodeOutput& output(int i) noexcept { return saidas_[static_cast<std::size_t>(i)]; }
+    const std::vector<AudioParam*>& params() const noexcept { return params_; }
+
+protected:
+    AudioNode(BaseAudioContext& ctx, const char* tipo, int inputs, int outputs, int channelCount,
+              ChannelCountMode mode, ChannelInterpretation interp);
+
+    // Renders one quantum from the mixed inputs into the outputs. Render code.
+    virtual void process(const RenderQuantum& q) noexcept = 0;
+    // Number of channels each input mixes to ("computedNumberOfChannels").
+    int computedNumberOfChannels(const AudioNodeInput& in) const noexcept;
+    // Mixes every connection of every input into its bus. Called before process().
+    virtual void mixInputs() noexcept;
+    // True when the node may be recycled now that it is released (see release()).
+    virtual bool finished() const noexcept;
+    // Back to the state of a fresh node (pool reuse): connections are already gone.
+    virtual void resetNode() noexcept {}
+    void registerParam(AudioParam& p) { params_.push_back(&p); }
+    // Sets the default channel configuration again (pool reuse).
+    void resetChannels(int count, ChannelCountMode m, ChannelInterpretation i) noexcept;
+    // Sets how many channels an output carries this quantum.
+    static void setOutputChannels(AudioNodeOutput& o, int n) noexcept { o.bus.setChannels(n); }
+    bool allInputsSilent() const noexcept;
+
+    BaseAudioContext& ctx_;
+    std::vector<AudioNodeInput> entradas_;
+    std::vector<AudioNodeOutput> saidas_;
+    std::vector<AudioParam*> params_;
+    int canais_;
+    ChannelCountMode modo_;
+    ChannelInterpretation interpretacao_;
+    std::int64_t ultimoSomComEntrada_ = 0;  // last frame with a non-silent input (tail tracking)
+
+private:
+    friend class BaseAudioContext;
+    friend class AudioParam;
+    void desligarTudo() noexcept;  // removes every connection into and out of this node
+
+    const char* tipo_;
+    bool liberado_ = false;
+    bool ativo_ = true;       // false while in a pool
+    int marca_ = 0;           // traversal mark for ordering
+    std::uint32_t tipoPool_ = 0;
+};
+
+}  // namespace audio

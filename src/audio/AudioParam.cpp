@@ -1,0 +1,359 @@
+#include "audio/AudioParam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "audio/AudioNode.h"
+#include "audio/BaseAudioContext.h"
+#include "audio/errors.h"
+
+namespace audio {
+
+namespace {
+
+bool finito(double x) { return std::isfinite(x); }
+
+std::string qual(const AudioParam& p, const char* metodo) {
+    return std::string(metodo) + " em " + p.name() + ": ";
+}
+
+}  // namespace
+
+AudioParam::AudioParam(AudioNode& owner, const char* name, float defaultValue, float minValue,
+                       float maxValue, AutomationRate rate, bool rateFixed)
+    : dono_(owner),
+      nome_(name),
+      padrao_(defaultValue),
+      min_(minValue),
+      max_(maxValue),
+      valor_(defaultValue),
+      intrinseco_(defaultValue),
+      taxa_(rate),
+      taxaFixa_(rateFixed) {
+    eventos_.reserve(8);
+    entradas_.reserve(2);
+    std::fill(std::begin(valores_), std::end(valores_), defaultValue);
+}
+
+void AudioParam::reset(float value) noexcept {
+    eventos_.clear();
+    for (auto& c : curvas_) c.clear();
+    cursor_ = 0;
+    valor_ = intrinseco_ = value;
+    constante_ = true;
+}
+
+void AudioParam::desligarEntrada(AudioNodeOutput* o) noexcept {
+    entradas_.erase(std::remove(entradas_.begin(), entradas_.end(), o), entradas_.end());
+}
+
+double AudioParam::agora() const noexcept { return dono_.context().currentTime(); }
+bool AudioParam::renderizando() const noexcept { return dono_.context().currentFrame() > 0; }
+
+void AudioParam::setValue(float v) {
+    if (!finito(v)) throw TypeError(qual(*this, "value") + "valor não finito");
+    if (!renderizando() && eventos_.empty()) {
+        valor_ = intrinseco_ = v;
+        return;
+    }
+    setValueAtTime(v, agora());
+}
+
+void AudioParam::setAutomationRate(AutomationRate r) {
+    if (taxaFixa_ && r != taxa_)
+        throw InvalidStateError(qual(*this, "automationRate") + "taxa fixa neste nó");
+    taxa_ = r;
+}
+
+void AudioParam::validarTempo(double t, const char* metodo) const {
+    if (!finito(t)) throw TypeError(qual(*this, metodo) + "tempo não finito");
+    if (t < 0) throw RangeError(qual(*this, metodo) + "tempo negativo");
+}
+
+double AudioParam::fimDoEvento(const Evento& e) const noexcept {
+    return e.tipo == Tipo::curve ? e.tempo + e.duracao : e.tempo;
+}
+
+// Keeps the list sorted by time; an event at the time of existing ones goes after them. Events may
+// not fall inside a value curve, nor a curve over other events ("setValueCurveAtTime").
+void AudioParam::inserir(const Evento& novo) {
+    const double ini = novo.tempo;
+    const double fim = fimDoEvento(novo);
+    for (const Evento& e : eventos_) {
+        if (e.tipo == Tipo::curve && ini > e.tempo && ini < e.tempo + e.duracao)
+            throw NotSupportedError(qual(*this, "automação") + "evento dentro de uma curva de valores");
+        if (novo.tipo == Tipo::curve && e.tempo > ini && e.tempo < fim)
+            throw NotSupportedError(qual(*this, "setValueCurveAtTime") + "curva sobre outro evento");
+    }
+    auto pos = std::upper_bound(eventos_.begin(), eventos_.end(), novo.tempo,
+                                [](double t, const Evento& e) { return t < e.tempo; });
+    eventos_.insert(pos, novo);
+    preparar();
+}
+
+AudioParam& AudioParam::setValueAtTime(float value, double startTime) {
+    if (!finito(value)) throw TypeError(qual(*this, "setValueAtTime") + "valor não finito");
+    validarTempo(startTime, "setValueAtTime");
+    inserir({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0});
+    return *this;
+}
+
+AudioParam& AudioParam::linearRampToValueAtTime(float value, double endTime) {
+    if (!finito(value)) throw TypeError(qual(*this, "linearRampToValueAtTime") + "valor não finito");
+    validarTempo(endTime, "linearRampToValueAtTime");
+    inserir({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_});
+    return *this;
+}
+
+AudioParam& AudioParam::exponentialRampToValueAtTime(float value, double endTime) {
+    if (!finito(value)) throw TypeError(qual(*this, "exponentialRampToValueAtTime") + "valor não finito");
+    if (value == 0.0f) throw RangeError(qual(*this, "exponentialRampToValueAtTime") + "valor zero");
+    validarTempo(endTime, "exponentialRampToValueAtTime");
+    inserir({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_});
+    return *this;
+}
+
+AudioParam& AudioParam::setTargetAtTime(float target, double startTime, double timeConstant) {
+    if (!finito(target) || !finito(timeConstant))
+        throw TypeError(qual(*this, "setTargetAtTime") + "valor não finito");
+    validarTempo(startTime, "setTargetAtTime");
+    if (timeConstant < 0) throw RangeError(qual(*this, "setTargetAtTime") + "constante de tempo negativa");
+    inserir({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0});
+    return *this;
+}
+
+AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t count, double startTime,
+                                            double duration) {
+    validarTempo(startTime, "setValueCurveAtTime");
+    if (!finito(duration)) throw TypeError(qual(*this, "setValueCurveAtTime") + "duração não finita");
+    if (duration <= 0) throw RangeError(qual(*this, "setValueCurveAtTime") + "duração deve ser positiva");
+    if (count < 2) throw InvalidStateError(qual(*this, "setValueCurveAtTime") + "a curva precisa de 2 pontos");
+    for (std::size_t i = 0; i < count; ++i)
+        if (!finito(values[i])) throw TypeError(qual(*this, "setValueCurveAtTime") + "valor não finito na curva");
+    // Reuse a free curve slot so pooled params keep their storage.
+    std::uint32_t slot = 0;
+    bool achou = false;
+    for (std::uint32_t i = 0; i < curvas_.size(); ++i) {
+        bool usada = false;
+        for (const Evento& e : eventos_)
+            if (e.tipo == Tipo::curve && e.curva == i) usada = true;
+        if (!usada) {
+            slot = i;
+            achou = true;
+            break;
+        }
+    }
+    if (!achou) {
+        curvas_.emplace_back();
+        slot = static_cast<std::uint32_t>(curvas_.size() - 1);
+    }
+    curvas_[slot].assign(values, values + count);
+    try {
+        inserir({Tipo::curve, values[count - 1], startTime, 0, duration, slot, 0, 0});
+    } catch (...) {
+        curvas_[slot].clear();
+        throw;
+    }
+    return *this;
+}
+
+// Removes every event at or after cancelTime, a value curve running at that time included. While
+// rendering, a ramp or curve that was running keeps the last computed value instead of jumping back
+// (what the oracle measured).
+AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
+    validarTempo(cancelTime, "cancelScheduledValues");
+    const double now = agora();
+    const bool rodando = renderizando();
+    bool cortouEmCurso = false;
+    auto fica = [&](const Evento& e) {
+        if (e.tempo >= cancelTime) return false;
+        if (e.tipo == Tipo::curve && e.tempo + e.duracao > cancelTime) return false;
+        return true;
+    };
+    std::vector<Evento>::iterator corte = eventos_.begin();
+    for (; corte != eventos_.end(); ++corte)
+        if (!fica(*corte)) break;
+    for (auto it = corte; it != eventos_.end(); ++it) {
+        const bool rampa = it->tipo == Tipo::linear || it->tipo == Tipo::exponential;
+        if (rodando && ((rampa && it->t0 < now && it->tempo > now) ||
+                        (it->tipo == Tipo::curve && it->tempo < now && it->tempo + it->duracao > now)))
+            cortouEmCurso = true;
+    }
+    eventos_.erase(corte, eventos_.end());
+    if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0});
+    preparar();
+    return *this;
+}
+
+// "cancelAndHoldAtTime": the automation keeps the value it has at cancelTime (at the current time
+// when cancelTime is already past).
+AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
+    validarTempo(cancelTime, "cancelAndHoldAtTime");
+    double t = cancelTime;
+    if (renderizando()) t = std::max(t, agora());
+    const float v = static_cast<float>(timelineValueAt(t));
+    // First event strictly after t.
+    std::size_t i2 = 0;
+    while (i2 < eventos_.size() && eventos_[i2].tempo <= t) ++i2;
+    if (i2 < eventos_.size() &&
+        (eventos_[i2].tipo == Tipo::linear || eventos_[i2].tipo == Tipo::exponential)) {
+        Evento r = eventos_[i2];
+        r.valor = v;
+        r.tempo = t;
+        eventos_.erase(eventos_.begin() + static_cast<std::ptrdiff_t>(i2), eventos_.end());
+        eventos_.push_back(r);
+    } else {
+        eventos_.erase(eventos_.begin() + static_cast<std::ptrdiff_t>(i2), eventos_.end());
+        if (!eventos_.empty()) {
+            const Evento& e1 = eventos_.back();
+            const bool corre = e1.tipo == Tipo::setTarget ||
+                               (e1.tipo == Tipo::curve && t < e1.tempo + e1.duracao);
+            if (corre) eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0});
+        }
+    }
+    preparar();
+    return *this;
+}
+
+// Start point of every event's segment: a ramp starts where its predecessor ends (a setTarget
+// predecessor contributes its own start time and value, so the ramp replaces it); a setTarget
+// starts from the value the timeline has at its start time.
+void AudioParam::preparar() noexcept {
+    for (std::size_t i = 0; i < eventos_.size(); ++i) {
+        Evento& e = eventos_[i];
+        if (e.tipo == Tipo::linear || e.tipo == Tipo::exponential) {
+            if (i == 0) continue;  // keeps (insertion time, intrinsic value) from when it was added
+            const Evento& p = eventos_[i - 1];
+            switch (p.tipo) {
+                case Tipo::setValue:
+                case Tipo::linear:
+                case Tipo::exponential:
+                    e.t0 = p.tempo;
+                    e.v0 = p.valor;
+                    break;
+                case Tipo::setTarget:
+                    e.t0 = p.tempo;
+                    e.v0 = p.v0;
+                    break;
+                case Tipo::curve:
+                    e.t0 = p.tempo + p.duracao;
+                    e.v0 = p.valor;
+                    break;
+            }
+        } else if (e.tipo == Tipo::setTarget) {
+            e.t0 = e.tempo;
+            e.v0 = valorNoEvento(i, e.tempo);
+        } else {
+            e.t0 = e.tempo;
+            e.v0 = e.valor;
+        }
+    }
+    cursor_ = 0;
+}
+
+// Value at time t given that events [0, atual) have been reached and the rest have not
+// ("computation of value").
+double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
+    if (atual < eventos_.size()) {
+        const Evento& e = eventos_[atual];
+        if (e.tipo == Tipo::linear) {
+            const double d = e.tempo - e.t0;
+            if (d <= 0) return e.v0;
+            return e.v0 + (e.valor - e.v0) * ((t - e.t0) / d);
+        }
+        if (e.tipo == Tipo::exponential) {
+            const double d = e.tempo - e.t0;
+            if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) return e.v0;
+            return e.v0 * std::pow(e.valor / e.v0, (t - e.t0) / d);
+        }
+    }
+    if (atual == 0) return intrinseco_;
+    const Evento& e = eventos_[atual - 1];
+    switch (e.tipo) {
+        case Tipo::setValue:
+        case Tipo::linear:
+        case Tipo::exponential:
+            return e.valor;
+        case Tipo::setTarget:
+            if (e.constante <= 0) return e.valor;
+            return e.valor + (e.v0 - e.valor) * std::exp(-(t - e.tempo) / e.constante);
+        case Tipo::curve: {
+            const std::vector<float>& c = curvas_[e.curva];
+            const double fim = e.tempo + e.duracao;
+            if (t >= fim) return c.back();
+            const double n1 = static_cast<double>(c.size() - 1);
+            const double pos = (t - e.tempo) * n1 / e.duracao;
+            std::size_t k = static_cast<std::size_t>(std::floor(pos));
+            if (k >= c.size() - 1) return c.back();
+            const double f = pos - static_cast<double>(k);
+            return c[k] + (c[k + 1] - c[k]) * f;
+        }
+    }
+    return intrinseco_;
+}
+
+double AudioParam::timelineValueAt(double t) const noexcept {
+    std::size_t atual = 0;
+    while (atual < eventos_.size() && eventos_[atual].tempo <= t) ++atual;
+    return valorNoEvento(atual, t);
+}
+
+const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept {
+    const double sr = dono_.context().sampleRate();
+    const std::size_t n = eventos_.size();
+    // An event takes effect from frame ceil(time * sampleRate): frame k has reached it when k >= t*sr.
+    if (cursor_ > n) cursor_ = n;
+    while (cursor_ < n && static_cast<double>(frame) >= eventos_[cursor_].tempo * sr) ++cursor_;
+    const bool aRate = taxa_ == AutomationRate::aRate;
+    const int m = aRate ? frames : 1;
+    bool constanteTimeline = false;
+    if (cursor_ == n) {
+        const Evento* u = n ? &eventos_[n - 1] : nullptr;
+        constanteTimeline = !u || u->tipo == Tipo::setValue || u->tipo == Tipo::linear ||
+                            u->tipo == Tipo::exponential ||
+                            (u->tipo == Tipo::setTarget && u->constante <= 0) ||
+                            (u->tipo == Tipo::curve && frame >= (u->tempo + u->duracao) * sr);
+    }
+    if (constanteTimeline || !aRate) {
+        const float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
+        std::fill(valores_, valores_ + frames, v);
+        constante_ = true;
+    } else {
+        std::size_t c = cursor_;
+        for (int i = 0; i < m; ++i) {
+            const double k = static_cast<double>(frame + i);
+            while (c < n && k >= eventos_[c].tempo * sr) ++c;
+            valores_[i] = static_cast<float>(valorNoEvento(c, k / sr));
+        }
+        constante_ = false;
+    }
+    if (!entradas_.empty()) {
+        // Audio inputs are down-mixed to one channel and added to the intrinsic value.
+        AudioBus& soma = somaBus_;
+        soma.setChannels(1);
+        soma.zero();
+        for (AudioNodeOutput* o : entradas_) soma.sumFrom(o->bus, ChannelInterpretation::speakers);
+        if (!soma.silent()) {
+            const float* s = soma.channel(0);
+            if (aRate) {
+                for (int i = 0; i < frames; ++i) valores_[i] += s[i];
+                constante_ = false;
+            } else {
+                const float v = valores_[0] + s[0];
+                std::fill(valores_, valores_ + frames, v);
+            }
+        }
+    }
+    const int mm = constante_ ? 1 : frames;
+    for (int i = 0; i < mm; ++i) {
+        float v = valores_[i];
+        if (std::isnan(v)) v = padrao_;
+        valores_[i] = std::clamp(v, min_, max_);
+    }
+    if (constante_) std::fill(valores_ + 1, valores_ + frames, valores_[0]);
+    valor_ = valores_[frames - 1];
+    return valores_;
+}
+
+}  // namespace audio

@@ -1,0 +1,113 @@
+// AudioParam: a node parameter with the W3C automation timeline ("AudioParam" and "Computation of
+// Value"). Scheduling methods run on the graph's thread between quanta (or before rendering);
+// value computation runs inside "render the next quantum".
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/AudioBus.h"
+
+namespace audio {
+
+class AudioNode;
+struct AudioNodeOutput;
+class BaseAudioContext;
+
+enum class AutomationRate { aRate, kRate };
+
+class AudioParam {
+public:
+    AudioParam(AudioNode& owner, const char* name, float defaultValue, float minValue, float maxValue,
+               AutomationRate rate = AutomationRate::aRate, bool rateFixed = false);
+    AudioParam(const AudioParam&) = delete;
+    AudioParam& operator=(const AudioParam&) = delete;
+
+    const char* name() const noexcept { return nome_; }
+    float defaultValue() const noexcept { return padrao_; }
+    float minValue() const noexcept { return min_; }
+    float maxValue() const noexcept { return max_; }
+
+    // The W3C "value" attribute: reading gives the last computed value (the intrinsic value before
+    // rendering starts); writing is setValueAtTime(v, currentTime) once rendering started. Non-finite
+    // values throw TypeError.
+    float value() const noexcept { return valor_; }
+    void setValue(float v);
+
+    AutomationRate automationRate() const noexcept { return taxa_; }
+    // Throws InvalidStateError where the node fixes the rate (compressor params, for example).
+    void setAutomationRate(AutomationRate r);
+
+    // Automation methods ("AudioParam" methods). They validate as the W3C interface does (RangeError
+    // for negative times, non-finite values, a zero exponential target, and so on; NotSupportedError
+    // for an event overlapping a value curve) and return *this.
+    AudioParam& setValueAtTime(float value, double startTime);
+    AudioParam& linearRampToValueAtTime(float value, double endTime);
+    AudioParam& exponentialRampToValueAtTime(float value, double endTime);
+    AudioParam& setTargetAtTime(float target, double startTime, double timeConstant);
+    AudioParam& setValueCurveAtTime(const float* values, std::size_t count, double startTime, double duration);
+    AudioParam& setValueCurveAtTime(const std::vector<float>& values, double startTime, double duration) {
+        return setValueCurveAtTime(values.data(), values.size(), startTime, duration);
+    }
+    AudioParam& cancelScheduledValues(double cancelTime);
+    AudioParam& cancelAndHoldAtTime(double cancelTime);
+
+    // ---- graph side (used by nodes and the context) ----
+    // Computes this quantum's values (timeline plus summed audio inputs, clamped to the nominal range)
+    // and returns them: 128 values for a-rate, all equal for k-rate. Render code.
+    const float* computeValues(std::int64_t frame, int frames) noexcept;
+    // True when the last computeValues gave one value for the whole quantum.
+    bool lastWasConstant() const noexcept { return constante_; }
+    bool hasInputs() const noexcept { return !entradas_.empty(); }
+    // Value of the timeline alone at time t (no audio inputs, not clamped); for tests and cancelAndHold.
+    double timelineValueAt(double t) const noexcept;
+    AudioNode& owner() noexcept { return dono_; }
+
+    // Reset to a fresh param with a new intrinsic value (node pools reuse params).
+    void reset(float value) noexcept;
+    // Removes one audio connection into this param (graph side).
+    void desligarEntrada(AudioNodeOutput* o) noexcept;
+
+private:
+    friend class AudioNode;
+    friend class BaseAudioContext;
+
+    enum class Tipo : std::uint8_t { setValue, linear, exponential, setTarget, curve };
+    struct Evento {
+        Tipo tipo;
+        float valor;         // value / target / ramp end value
+        double tempo;        // start time (ramps: end time)
+        double constante;    // setTarget time constant
+        double duracao;      // curve duration
+        std::uint32_t curva; // index into curvas_ (value curves)
+        // Filled by preparar(): where the event's segment starts (ramps: the previous event's end).
+        double t0;
+        double v0;
+    };
+
+    void inserir(const Evento& e);
+    void preparar() noexcept;
+    double valorNoEvento(std::size_t atual, double t) const noexcept;
+    double fimDoEvento(const Evento& e) const noexcept;
+    double valorFinal(std::size_t i) const noexcept;
+    void validarTempo(double t, const char* metodo) const;
+    double agora() const noexcept;
+    bool renderizando() const noexcept;
+
+    AudioNode& dono_;
+    const char* nome_;
+    float padrao_, min_, max_;
+    float valor_;
+    float intrinseco_;  // the value before any event
+    AutomationRate taxa_;
+    bool taxaFixa_;
+    bool constante_ = true;
+    std::vector<Evento> eventos_;
+    std::vector<std::vector<float>> curvas_;
+    std::size_t cursor_ = 0;  // first event not yet reached (advances with rendering)
+    float valores_[128];
+    AudioBus somaBus_;
+    std::vector<AudioNodeOutput*> entradas_;  // audio connections into this param, in connection order
+};
+
+}  // namespace audio

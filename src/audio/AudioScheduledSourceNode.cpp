@@ -1,0 +1,73 @@
+#include "audio/AudioScheduledSourceNode.h"
+
+#include <cmath>
+#include <string>
+
+#include "audio/BaseAudioContext.h"
+#include "audio/errors.h"
+
+namespace audio {
+
+namespace {
+
+// Frame at which something scheduled for time t takes effect: ceil(t * rate), in double.
+std::int64_t quadroDe(double t, float sr) { return static_cast<std::int64_t>(std::ceil(t * static_cast<double>(sr))); }
+
+}  // namespace
+
+void AudioScheduledSourceNode::start(double when) {
+    if (!std::isfinite(when)) throw TypeError(std::string("start de ") + typeName() + ": tempo não finito");
+    if (when < 0) throw RangeError(std::string("start de ") + typeName() + ": tempo negativo");
+    if (iniciado_) throw InvalidStateError(std::string("start de ") + typeName() + ": já iniciado");
+    iniciado_ = true;
+    inicio_ = when;
+    inicioQuadro_ = quadroDe(when, ctx_.sampleRate());
+}
+
+void AudioScheduledSourceNode::stop(double when) {
+    if (!std::isfinite(when)) throw TypeError(std::string("stop de ") + typeName() + ": tempo não finito");
+    if (when < 0) throw RangeError(std::string("stop de ") + typeName() + ": tempo negativo");
+    if (!iniciado_) throw InvalidStateError(std::string("stop de ") + typeName() + ": antes de start");
+    parado_ = true;
+    fim_ = when;
+    fimQuadro_ = quadroDe(when, ctx_.sampleRate());
+}
+
+void AudioScheduledSourceNode::resetScheduling() noexcept {
+    onended_ = nullptr;
+    inicio_ = fim_ = 0;
+    inicioQuadro_ = 0;
+    fimQuadro_ = INT64_MAX;
+    iniciado_ = parado_ = terminado_ = avisado_ = false;
+}
+
+bool AudioScheduledSourceNode::playingRange(const RenderQuantum& q, int& begin, int& end) noexcept {
+    begin = end = 0;
+    if (!iniciado_ || terminado_) return false;
+    const std::int64_t f0 = q.frame;
+    const std::int64_t f1 = f0 + kRenderQuantum;
+    // A stop at or before the start plays nothing and ends at the stop's quantum.
+    const std::int64_t parar = fimQuadro_;
+    if (parar <= f0 || (parado_ && parar <= inicioQuadro_ && parar < f1)) {
+        finish();
+        return false;
+    }
+    if (inicioQuadro_ >= f1) return false;
+    begin = static_cast<int>(std::max<std::int64_t>(inicioQuadro_ - f0, 0));
+    end = static_cast<int>(std::min<std::int64_t>(parar - f0, kRenderQuantum));
+    if (parar <= f1) finish();
+    return begin < end;
+}
+
+void AudioScheduledSourceNode::finish() noexcept {
+    if (terminado_) return;
+    terminado_ = true;
+    if (!avisado_) {
+        avisado_ = true;
+        ctx_.sourceEnded(this);
+    }
+}
+
+bool AudioScheduledSourceNode::finished() const noexcept { return terminado_ || !iniciado_; }
+
+}  // namespace audio

@@ -1,0 +1,119 @@
+#include "audio/BaseAudioContext.h"
+
+#include <algorithm>
+#include <string>
+
+#include "audio/errors.h"
+
+namespace audio {
+
+BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_(sampleRate) {
+    if (!(sampleRate >= 3000.0f && sampleRate <= 768000.0f))
+        throw NotSupportedError("taxa de amostragem fora de 3000..768000 Hz");
+    if (channels < 1 || channels > kMaxChannels) throw NotSupportedError("número de canais fora de 1..32");
+    pools_.reserve(32);
+    vivos_.reserve(64);
+    ordem_.reserve(64);
+    liberados_.reserve(64);
+    terminados_.reserve(64);
+    auto d = std::make_unique<AudioDestinationNode>(*this, channels);
+    destino_ = d.get();
+    todos_.push_back(std::move(d));
+    vivos_.push_back(destino_);
+}
+
+BaseAudioContext::~BaseAudioContext() = default;
+
+BaseAudioContext::Pool& BaseAudioContext::pool(std::type_index t) {
+    for (Pool& p : pools_)
+        if (p.tipo == t) return p;
+    pools_.push_back(Pool{t, {}});
+    return pools_.back();
+}
+
+std::size_t BaseAudioContext::pooledNodeCount() const noexcept {
+    std::size_t n = 0;
+    for (const Pool& p : pools_) n += p.livres.size();
+    return n;
+}
+
+std::shared_ptr<AudioBuffer> BaseAudioContext::createBuffer(int numberOfChannels, std::size_t length,
+                                                            float sampleRate) const {
+    return std::make_shared<AudioBuffer>(numberOfChannels, length, sampleRate);
+}
+
+PeriodicWavePtr BaseAudioContext::createPeriodicWave(std::vector<float> real, std::vector<float> imag,
+                                                     bool disableNormalization) const {
+    return std::make_shared<PeriodicWave>(sampleRate_, std::move(real), std::move(imag), disableNormalization);
+}
+
+void BaseAudioContext::sourceEnded(AudioScheduledSourceNode* s) noexcept {
+    if (terminados_.size() < terminados_.capacity()) {
+        terminados_.push_back(s);
+    } else {
+        terminados_.push_back(s);  // grows only past the reservation made by reserve()
+    }
+}
+
+void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { liberados_.push_back(n); }
+
+// Depth-first from the destination, then from every other live node in creation order (nodes that
+// reach no output still render: analysers, sources that must end). Post-order puts every node after
+// the nodes it reads; an edge that meets a node still being visited closes a cycle and is read one
+// quantum late, which is what browsers do around feedback loops (with or without a DelayNode).
+void BaseAudioContext::visitar(AudioNode* n) noexcept {
+    if (n->marca_ != 0) return;
+    n->marca_ = 1;
+    for (auto& in : n->entradas_)
+        for (AudioNodeOutput* s : in.sources) visitar(s->owner);
+    for (AudioParam* p : n->params_)
+        for (AudioNodeOutput* s : p->entradas_) visitar(s->owner);
+    n->marca_ = 2;
+    ordem_.push_back(n);
+}
+
+void BaseAudioContext::ordenar() noexcept {
+    for (AudioNode* n : vivos_) n->marca_ = 0;
+    ordem_.clear();
+    visitar(destino_);
+    for (AudioNode* n : vivos_) visitar(n);
+    sujo_ = false;
+}
+
+void BaseAudioContext::reciclar(AudioNode* n) noexcept {
+    n->desligarTudo();
+    auto it = std::find(vivos_.begin(), vivos_.end(), n);
+    if (it != vivos_.end()) vivos_.erase(it);
+    n->resetNode();
+    n->ativo_ = false;
+    pools_[n->tipoPool_].livres.push_back(n);
+    sujo_ = true;
+}
+
+const AudioBus& BaseAudioContext::renderQuantum() noexcept {
+    if (gancho_) gancho_(*this);
+    if (sujo_) ordenar();
+    const RenderQuantum q{quadro_, static_cast<double>(quadro_) / sampleRate_, sampleRate_};
+    for (AudioNode* n : ordem_) {
+        n->mixInputs();
+        n->process(q);
+    }
+    quadro_ += kRenderQuantum;
+    // "ended" goes out after the quantum, on this thread.
+    for (std::size_t i = 0; i < terminados_.size(); ++i) {
+        AudioScheduledSourceNode* s = terminados_[i];
+        if (s->onended_) s->onended_();
+    }
+    terminados_.clear();
+    // Recycle released nodes that can no longer sound (back into their pool, never freed here).
+    for (std::size_t i = liberados_.size(); i-- > 0;) {
+        AudioNode* n = liberados_[i];
+        if (n->finished()) {
+            liberados_.erase(liberados_.begin() + static_cast<std::ptrdiff_t>(i));
+            reciclar(n);
+        }
+    }
+    return destino_->result();
+}
+
+}  // namespace audio

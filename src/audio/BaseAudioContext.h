@@ -1,0 +1,164 @@
+// BaseAudioContext: owns the graph (every node, in pools), the audio clock and "render the next
+// quantum" ("BaseAudioContext" and "Rendering an Audio Graph"). Single-threaded: build and schedule
+// on the thread that renders, between quanta (or before rendering starts). Node handles are plain
+// pointers owned by the context; see AudioNode::release() for recycling.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+#include "audio/AnalyserNode.h"
+#include "audio/AudioBuffer.h"
+#include "audio/AudioBufferSourceNode.h"
+#include "audio/AudioDestinationNode.h"
+#include "audio/BiquadFilterNode.h"
+#include "audio/ChannelSplitterNode.h"
+#include "audio/ConstantSourceNode.h"
+#include "audio/ConvolverNode.h"
+#include "audio/DelayNode.h"
+#include "audio/DynamicsCompressorNode.h"
+#include "audio/GainNode.h"
+#include "audio/OscillatorNode.h"
+#include "audio/PeriodicWave.h"
+#include "audio/StereoPannerNode.h"
+#include "audio/WaveShaperNode.h"
+
+namespace audio {
+
+enum class AudioContextState { suspended, running, closed };
+
+class BaseAudioContext {
+public:
+    BaseAudioContext(const BaseAudioContext&) = delete;
+    BaseAudioContext& operator=(const BaseAudioContext&) = delete;
+    virtual ~BaseAudioContext();
+
+    float sampleRate() const noexcept { return sampleRate_; }
+    // Audio clock: frames rendered so far, and the same in seconds.
+    std::int64_t currentFrame() const noexcept { return quadro_; }
+    double currentTime() const noexcept { return static_cast<double>(quadro_) / sampleRate_; }
+    AudioDestinationNode& destination() noexcept { return *destino_; }
+    AudioContextState state() const noexcept { return estado_; }
+
+    // Factory methods ("create..." of the W3C interface). Nodes come from per-kind pools filled by
+    // reserve(); when a pool is empty the node is allocated (control side cost). Errors as the
+    // node's constructor states.
+    GainNode* createGain(const GainOptions& o = {});
+    StereoPannerNode* createStereoPanner(const StereoPannerOptions& o = {});
+    BiquadFilterNode* createBiquadFilter(const BiquadFilterOptions& o = {});
+    DynamicsCompressorNode* createDynamicsCompressor(const DynamicsCompressorOptions& o = {});
+    WaveShaperNode* createWaveShaper(const WaveShaperOptions& o = {});
+    ConvolverNode* createConvolver(const ConvolverOptions& o = {});
+    DelayNode* createDelay(const DelayOptions& o = {});
+    AnalyserNode* createAnalyser(const AnalyserOptions& o = {});
+    OscillatorNode* createOscillator(const OscillatorOptions& o = {});
+    AudioBufferSourceNode* createBufferSource(const AudioBufferSourceOptions& o = {});
+    ConstantSourceNode* createConstantSource(const ConstantSourceOptions& o = {});
+    ChannelSplitterNode* createChannelSplitter(const ChannelSplitterOptions& o = {});
+    ChannelMergerNode* createChannelMerger(const ChannelMergerOptions& o = {});
+
+    // Buffers and waves are plain shared objects, made on the control side.
+    std::shared_ptr<AudioBuffer> createBuffer(int numberOfChannels, std::size_t length, float sampleRate) const;
+    PeriodicWavePtr createPeriodicWave(std::vector<float> real, std::vector<float> imag,
+                                       bool disableNormalization = false) const;
+
+    // Fills the pool of node kind T with n recycled nodes ahead of time, so that creating per-note
+    // nodes while rendering does not allocate. T is one of the node classes above.
+    template <class T>
+    void reserve(std::size_t n);
+
+    // Render the next quantum: runs the per-quantum hook, renders every node once (in an order where
+    // each node follows its inputs; a connection that closes a cycle carries the previous quantum),
+    // sends "ended" notifications, recycles finished released nodes, advances the clock.
+    // Returns the destination's mixed output for this quantum. Render code: allocation-free once
+    // pools and buses are sized.
+    const AudioBus& renderQuantum() noexcept;
+
+    // Called at the start of every quantum, before rendering, on the rendering thread (the engine
+    // drains its command queue and schedules sources there). Set before rendering starts.
+    void setQuantumHook(std::function<void(BaseAudioContext&)> fn) { gancho_ = std::move(fn); }
+
+    // Nodes alive in the graph (destination included) and nodes waiting in pools.
+    std::size_t liveNodeCount() const noexcept { return vivos_.size(); }
+    std::size_t pooledNodeCount() const noexcept;
+
+    // ---- graph side ----
+    void graphChanged() noexcept { sujo_ = true; }
+    void sourceEnded(AudioScheduledSourceNode* s) noexcept;
+    void nodeReleased(AudioNode* n) noexcept;
+
+protected:
+    BaseAudioContext(float sampleRate, int channels);
+    AudioContextState estado_ = AudioContextState::suspended;
+
+private:
+    template <class T, class O>
+    T* criar(const O& o);
+    void ordenar() noexcept;
+    void visitar(AudioNode* n) noexcept;
+    void reciclar(AudioNode* n) noexcept;
+
+    struct Pool {
+        std::type_index tipo;
+        std::vector<AudioNode*> livres;
+    };
+    Pool& pool(std::type_index t);
+
+    float sampleRate_;
+    std::int64_t quadro_ = 0;
+    std::vector<std::unique_ptr<AudioNode>> todos_;  // every node ever made (live or pooled)
+    std::vector<AudioNode*> vivos_;                  // live nodes in creation order
+    std::vector<AudioNode*> ordem_;                  // render order
+    std::vector<AudioNode*> liberados_;              // released, waiting to finish
+    std::vector<AudioScheduledSourceNode*> terminados_;
+    std::vector<Pool> pools_;
+    AudioDestinationNode* destino_ = nullptr;
+    std::function<void(BaseAudioContext&)> gancho_;
+    bool sujo_ = true;
+};
+
+template <class T, class O>
+T* BaseAudioContext::criar(const O& o) {
+    Pool& p = pool(std::type_index(typeid(T)));
+    T* n = nullptr;
+    if (!p.livres.empty()) {
+        n = static_cast<T*>(p.livres.back());
+        n->init(o);  // may throw: the node stays in the pool
+        p.livres.pop_back();
+        n->ativo_ = true;
+        n->liberado_ = false;
+    } else {
+        auto u = std::make_unique<T>(*this, o);
+        n = u.get();
+        n->tipoPool_ = static_cast<std::uint32_t>(&p - pools_.data());
+        todos_.push_back(std::move(u));
+    }
+    if (vivos_.capacity() == vivos_.size()) vivos_.reserve(vivos_.size() * 2 + 16);
+    vivos_.push_back(n);
+    if (ordem_.capacity() < vivos_.size()) ordem_.reserve(vivos_.capacity());
+    sujo_ = true;
+    return n;
+}
+
+template <class T>
+void BaseAudioContext::reserve(std::size_t n) {
+    Pool& p = pool(std::type_index(typeid(T)));
+    const std::uint32_t idx = static_cast<std::uint32_t>(&p - pools_.data());
+    p.livres.reserve(p.livres.size() + n);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto u = std::make_unique<T>(*this, typename T::Options{});
+        u->tipoPool_ = idx;
+        u->ativo_ = false;
+        p.livres.push_back(u.get());
+        todos_.push_back(std::move(u));
+    }
+    vivos_.reserve(vivos_.size() + n);
+    ordem_.reserve(vivos_.capacity());
+    liberados_.reserve(liberados_.size() + n);
+    terminados_.reserve(terminados_.size() + n);
+}
+
+}  // namespace audio

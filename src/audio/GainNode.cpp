@@ -1,0 +1,63 @@
+#include "audio/GainNode.h"
+
+#include "audio/BaseAudioContext.h"
+
+namespace audio {
+
+namespace {
+constexpr float kMaxFloat = 3.4028234663852886e38f;
+}
+
+GainNode::GainNode(BaseAudioContext& ctx, const GainOptions& o)
+    : AudioNode(ctx, "gain", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
+      gain_(*this, "gain", 1.0f, -kMaxFloat, kMaxFloat) {
+    registerParam(gain_);
+    init(o);
+}
+
+void GainNode::init(const GainOptions& o) {
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
+    if (o.channelCount) setChannelCount(*o.channelCount);
+    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
+    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    gain_.reset(o.gain);
+    gain_.setAutomationRate(AutomationRate::aRate);
+}
+
+void GainNode::process(const RenderQuantum& q) noexcept {
+    AudioNodeInput& in = entradas_[0];
+    AudioNodeOutput& out = saidas_[0];
+    const int nc = in.bus.channels();
+    setOutputChannels(out, nc);
+    if (in.bus.silent()) {
+        // The timeline still advances: computing keeps `value` current for readers.
+        if (!gain_.hasInputs()) {
+            out.bus.zero();
+            return;
+        }
+    }
+    const float* g = gain_.computeValues(q.frame, kRenderQuantum);
+    if (in.bus.silent()) {
+        out.bus.zero();
+        return;
+    }
+    out.bus.setSilent(false);
+    if (gain_.lastWasConstant()) {
+        const float k = g[0];
+        for (int c = 0; c < nc; ++c) {
+            const float* x = in.bus.channel(c);
+            float* y = out.bus.channel(c);
+            for (int i = 0; i < kRenderQuantum; ++i) y[i] = x[i] * k;
+        }
+    } else {
+        for (int c = 0; c < nc; ++c) {
+            const float* x = in.bus.channel(c);
+            float* y = out.bus.channel(c);
+            for (int i = 0; i < kRenderQuantum; ++i) y[i] = x[i] * g[i];
+        }
+    }
+}
+
+GainNode* BaseAudioContext::createGain(const GainOptions& o) { return criar<GainNode>(o); }
+
+}  // namespace audio

@@ -1,0 +1,60 @@
+#include "audio/OfflineAudioContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/errors.h"
+
+namespace audio {
+
+OfflineAudioContext::OfflineAudioContext(int numberOfChannels, std::size_t length, float sampleRate)
+    : BaseAudioContext(sampleRate, numberOfChannels), length_(length), canais_(numberOfChannels) {
+    if (length == 0) throw NotSupportedError("OfflineAudioContext: comprimento zero");
+}
+
+void OfflineAudioContext::suspend(double suspendTime, std::function<void()> fn) {
+    if (!std::isfinite(suspendTime) || suspendTime < 0)
+        throw InvalidStateError("suspend: tempo inválido");
+    const double q = std::ceil(suspendTime * static_cast<double>(sampleRate()) / kRenderQuantum);
+    const std::int64_t quadro = static_cast<std::int64_t>(q) * kRenderQuantum;
+    if (quadro >= static_cast<std::int64_t>(length_)) throw InvalidStateError("suspend: tempo além do fim");
+    if (quadro < currentFrame() || (iniciado_ && quadro == currentFrame() && false))
+        throw InvalidStateError("suspend: tempo já passou");
+    for (const Suspensao& s : suspensoes_)
+        if (s.quadro == quadro) throw InvalidStateError("suspend: já há uma suspensão neste quantum");
+    auto pos = std::upper_bound(suspensoes_.begin(), suspensoes_.end(), quadro,
+                                [](std::int64_t f, const Suspensao& s) { return f < s.quadro; });
+    suspensoes_.insert(pos, Suspensao{quadro, std::move(fn)});
+}
+
+std::shared_ptr<AudioBuffer> OfflineAudioContext::startRendering() {
+    if (iniciado_) throw InvalidStateError("startRendering: já chamado");
+    iniciado_ = true;
+    estado_ = AudioContextState::running;
+    auto saida = std::make_shared<AudioBuffer>(canais_, length_, sampleRate());
+    std::vector<float*> ch(static_cast<std::size_t>(canais_));
+    for (int c = 0; c < canais_; ++c) ch[static_cast<std::size_t>(c)] = saida->getChannelData(c);
+    std::size_t feito = 0;
+    std::size_t proxima = 0;
+    while (feito < length_) {
+        // Suspensions may add more suspensions; they are kept sorted.
+        while (proxima < suspensoes_.size() && suspensoes_[proxima].quadro <= currentFrame()) {
+            auto fn = suspensoes_[proxima].fn;
+            ++proxima;
+            if (fn) fn();
+        }
+        const AudioBus& b = renderQuantum();
+        const std::size_t n = std::min<std::size_t>(kRenderQuantum, length_ - feito);
+        for (int c = 0; c < canais_; ++c) {
+            if (c < b.channels() && !b.silent())
+                std::memcpy(ch[static_cast<std::size_t>(c)] + feito, b.channel(c), n * sizeof(float));
+        }
+        feito += n;
+        if (progresso_) progresso_(feito);
+    }
+    estado_ = AudioContextState::closed;
+    return saida;
+}
+
+}  // namespace audio

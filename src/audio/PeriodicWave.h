@@ -1,0 +1,39 @@
+// PeriodicWave ("PeriodicWave"): a waveform given by Fourier coefficients, kept as band-limited
+// wavetables (one per octave range) built on the control side; oscillators only read them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace audio {
+
+class PeriodicWave {
+public:
+    // real/imag: index 0 is DC (ignored), index k harmonic k. One of them may be empty (zeros).
+    // Throws IndexSizeError when both are given with different lengths or fewer than 2 entries.
+    PeriodicWave(float sampleRate, std::vector<float> real, std::vector<float> imag,
+                 bool disableNormalization = false);
+
+    // Built-in shapes, as the W3C "Oscillator Coefficients" define them.
+    enum class Shape { sine, square, sawtooth, triangle };
+    static std::shared_ptr<const PeriodicWave> builtIn(float sampleRate, Shape s);
+
+    // ---- render side ----
+    // Table for a fundamental of `frequency` Hz (no partial above Nyquist) and the next fuller one,
+    // with the interpolation factor between them. Each table has tableSize() + 1 points (wrap point).
+    void tablesFor(float frequency, const float*& lower, const float*& higher, float& mix) const noexcept;
+    int tableSize() const noexcept { return tamanho_; }
+
+private:
+    void construir(const std::vector<float>& real, const std::vector<float>& imag, bool normalizar);
+
+    float sampleRate_;
+    int tamanho_;
+    int harmonicos_;  // number of partials the fullest table holds
+    std::vector<std::vector<float>> tabelas_;  // fullest first; each halves the partials
+    float frequenciaBase_;  // lowest fundamental served by table 0 without aliasing
+};
+
+using PeriodicWavePtr = std::shared_ptr<const PeriodicWave>;
+
+}  // namespace audio
