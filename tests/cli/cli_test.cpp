@@ -1,0 +1,86 @@
+#include "projeto/arquivo.h"
+#include "projeto/fabrica.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Saida {
+    int status;
+    std::string texto;
+};
+
+// Runs r9ura with the given arguments (already shell-quoted), stdout and stderr together.
+Saida rodar(const std::string& args) {
+    std::string cmd = std::string("'") + R9URA_EXE + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> b{};
+    while (size_t n = fread(b.data(), 1, b.size(), p)) out.append(b.data(), n);
+    int st = pclose(p);
+    return {WEXITSTATUS(st), out};
+}
+
+fs::path pastaTemp() {
+    fs::path d = fs::temp_directory_path() / ("r9-cli-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+}
+
+}  // namespace
+
+TEST(Cli, DemoEInfo) {
+    fs::path arq = pastaTemp() / "demo.r9uvo";
+    auto demo = rodar("demo -o '" + arq.string() + "'");
+    ASSERT_EQ(demo.status, 0) << demo.texto;
+    auto info = rodar("info '" + arq.string() + "'");
+    ASSERT_EQ(info.status, 0) << info.texto;
+    for (const char* s : {"Demo Q9", "124 BPM", "Lá menor (8A)", "Compassos:  48", "Intro", "Groove", "Break",
+                          "Drop", "Outro", "Bateria (bateria)", "Baixo (synth", "Stab (synth", "Pad (synth",
+                          "Áudio (audio)"})
+        EXPECT_NE(info.texto.find(s), std::string::npos) << s << "\n" << info.texto;
+
+    // --json prints the record as loaded: the same record the file holds.
+    auto json = rodar("info --json '" + arq.string() + "'");
+    ASSERT_EQ(json.status, 0);
+    std::ifstream in(arq);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto lido = projeto::lerArquivoProjeto(ss.str());
+    EXPECT_EQ(nlohmann::json::parse(json.texto), nlohmann::json::parse(projeto::paraTexto(lido.projeto)));
+}
+
+TEST(Cli, ErrosClarosEmPortugues) {
+    fs::path d = pastaTemp();
+    std::ofstream(d / "lixo.r9uvo") << "isto não é json";
+    std::ofstream(d / "outro.r9uvo") << R"({"formato": "outro"})";
+    auto lixo = rodar("info '" + (d / "lixo.r9uvo").string() + "'");
+    EXPECT_EQ(lixo.status, 1);
+    EXPECT_NE(lixo.texto.find("não é um projeto"), std::string::npos) << lixo.texto;
+    auto outro = rodar("info '" + (d / "outro.r9uvo").string() + "'");
+    EXPECT_EQ(outro.status, 1);
+    EXPECT_NE(outro.texto.find("Este arquivo não é um projeto da R9 URA."), std::string::npos);
+    auto falta = rodar("info '" + (d / "nao-existe.r9uvo").string() + "'");
+    EXPECT_EQ(falta.status, 1);
+    EXPECT_EQ(rodar("comando-que-nao-existe").status, 2);
+    EXPECT_EQ(rodar("demo").status, 2);
+    auto ajuda = rodar("info --help");
+    EXPECT_EQ(ajuda.status, 0);
+    EXPECT_NE(ajuda.texto.find("Uso: r9ura info"), std::string::npos);
+}
+
+TEST(Cli, Bpm) {
+    auto r = rodar("bpm 'vocal 99,5 BPM.wav' 12");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.texto, "99,5 BPM (nome)\n");
+    EXPECT_EQ(rodar("bpm loop.wav 3.9 --bpm-projeto 124").texto, "123,08 BPM (tamanho)\n");
+    EXPECT_EQ(rodar("bpm loop.wav dez").status, 2);
+}
