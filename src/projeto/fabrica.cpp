@@ -3,6 +3,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/teoria.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -93,6 +94,17 @@ Projeto projetoVazio() {
     p.faixas.push_back(std::move(bat));
     p.faixas.push_back(faixaNova("synth", 1));
     return p;
+}
+
+void carregarNoSampler(Som& som, const std::string& amostra, std::optional<int> notaDetectada, double segundos) {
+    som.amostra = std::optional<std::string>(amostra);
+    int raiz = notaDetectada ? *notaDetectada : 60;
+    som.raiz = raiz;
+    som.ini = 0;
+    som.fim = 1;
+    som.transpor = 0;
+    som.modo = segundos < 1.5 ? "umTiro" : "nota";
+    som.base = std::max(24, raiz - 12);
 }
 
 std::string papel(const Som& som) {

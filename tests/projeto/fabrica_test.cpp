@@ -151,3 +151,20 @@ TEST(Fabrica, Demo) {
     EXPECT_EQ((*pad.clipes[0].notas)[0].d, 16);
     EXPECT_FALSE(p.faixas[4].som);
 }
+
+TEST(Fabrica, CarregarNoSampler) {
+    Som s = SAMPLER();
+    s.ini = 0.3;
+    s.transpor = 5;
+    carregarNoSampler(s, "a1", 30, 0.8);
+    EXPECT_EQ(**s.amostra, "a1");
+    EXPECT_EQ(*s.raiz, 30);
+    EXPECT_EQ(*s.base, 24);
+    EXPECT_EQ(*s.ini, 0);
+    EXPECT_EQ(*s.transpor, 0);
+    EXPECT_EQ(*s.modo, "umTiro");
+    carregarNoSampler(s, "a2", std::nullopt, 1.5);
+    EXPECT_EQ(*s.raiz, 60);
+    EXPECT_EQ(*s.base, 48);
+    EXPECT_EQ(*s.modo, "nota");
+}
