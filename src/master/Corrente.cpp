@@ -1,0 +1,120 @@
+#include "master/Corrente.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace master {
+
+void Corrente::preparar(double fs) {
+    const Ajustes& a = ajustes;
+    fs_ = fs;
+    limitador_.preparar(fs, a.teto);
+    medidor_.preparar(fs);
+    detector_.reset();
+
+    graves_.definir(prateleiraGrave(a.graveHz, fs, a.graveDb));
+    medios_.definir(sino(a.medioHz, fs, a.medioQ, a.medioDb));
+    agudos_.definir(prateleiraAguda(a.agudoHz, fs, a.agudoDb));
+    lpBaixo_.definir(passaBaixa(a.corteBaixoHz, fs));
+    hpBaixo_.definir(passaAlta(a.corteBaixoHz, fs));
+    lpAlto_.definir(passaBaixa(a.corteAltoHz, fs));
+    hpAlto_.definir(passaAlta(a.corteAltoHz, fs));
+    lpAltoGrave_.definir(passaBaixa(a.corteAltoHz, fs));
+    hpAltoGrave_.definir(passaAlta(a.corteAltoHz, fs));
+    lpMono_.definir(passaBaixa(a.monoHz, fs));
+    hpMono_.definir(passaAlta(a.monoHz, fs));
+
+    const double f = std::clamp(a.forca, 0.0, 1.0);
+    comp_[0].configurar(-9 - 6 * f, 1 + 1.6 * f, 6, 30, 160, 0.8 * f, fs);
+    comp_[1].configurar(-11 - 6 * f, 1 + 1.4 * f, 6, 15, 120, 0.6 * f, fs);
+    comp_[2].configurar(-13 - 6 * f, 1 + 1.2 * f, 6, 5, 90, 0.5 * f, fs);
+
+    const double s = a.saturacao;
+    saturar_ = s > 0;
+    satMistura_ = std::min(1.5 * s, 1.0);
+    satK_ = 3 * s + 1;
+
+    alvoEntrada_ = std::pow(10.0, a.entradaDb / 20.0);
+    alvoEmpurrao_ = std::pow(10.0, a.empurraoDb / 20.0);
+
+    for (Biquad* b : {&graves_, &medios_, &agudos_}) b->zerar();
+    for (LR4* f4 : {&lpBaixo_, &hpBaixo_, &lpAlto_, &hpAlto_, &lpAltoGrave_, &hpAltoGrave_, &lpMono_, &hpMono_})
+        f4->zerar();
+    for (auto& c : comp_) c.zerar();
+    limitador_.reset();
+
+    suaviza_ = 1.0 - std::exp(-1.0 / (fs * 0.02));
+    gEntrada_ = alvoEntrada_;
+    gEmpurrao_ = alvoEmpurrao_;
+    limpezaAntes_ = limpezaDepois_ = 0;
+}
+
+void Corrente::limparAntes() noexcept {
+    for (Biquad* b : {&graves_, &medios_, &agudos_}) b->limparMinusculos();
+    for (LR4* f4 : {&lpBaixo_, &hpBaixo_, &lpAlto_, &hpAlto_, &lpAltoGrave_, &hpAltoGrave_, &lpMono_, &hpMono_})
+        f4->limparMinusculos();
+    for (auto& c : comp_) c.limparMinusculos();
+}
+
+void Corrente::processarAntes(double& l, double& r) noexcept {
+    gEntrada_ = gEntrada_ + (alvoEntrada_ - gEntrada_) * suaviza_;
+    Par x = par(l * gEntrada_, r * gEntrada_);
+
+    x = agudos_.processar(medios_.processar(graves_.processar(x)));
+
+    Par baixo = lpBaixo_.processar(x);
+    const Par acima = hpBaixo_.processar(x);
+    // The low band through the second crossover pair as well, so all three bands share its phase.
+    baixo = lpAltoGrave_.processar(baixo) + hpAltoGrave_.processar(baixo);
+    Par meio = lpAlto_.processar(acima);
+    Par alto = hpAlto_.processar(acima);
+
+    baixo = baixo * comp_[0].ganho(maiorAbs(baixo));
+    meio = meio * comp_[1].ganho(maiorAbs(meio));
+    alto = alto * comp_[2].ganho(maiorAbs(alto));
+
+    const double largura = ajustes.largura;
+    if (largura != 1.0) {
+        for (Par* b : {&meio, &alto}) {
+            const double M = ((*b)[0] + (*b)[1]) / 2;
+            const double S = ((*b)[0] - (*b)[1]) / 2 * largura;
+            *b = par(M + S, M - S);
+        }
+    }
+
+    Par y = alto + (baixo + meio);
+
+    if (ajustes.graveMono) {
+        const Par lo = lpMono_.processar(y);
+        const Par hi = hpMono_.processar(y);
+        const double m = (lo[0] + lo[1]) / 2;
+        y = par(m + hi[0], m + hi[1]);
+    }
+    l = y[0];
+    r = y[1];
+
+    if (++limpezaAntes_ == PERIODO_LIMPEZA) {
+        limpezaAntes_ = 0;
+        limparAntes();
+    }
+}
+
+void Corrente::processarDepois(double& l, double& r) noexcept {
+    gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
+    l *= gEmpurrao_;
+    r *= gEmpurrao_;
+    if (saturar_) {
+        const double m = satMistura_, k = satK_;
+        l = (1 - m) * l + m * std::tanh(k * l) / k;
+        r = (1 - m) * r + m * std::tanh(k * r) / k;
+    }
+    limitador_.processar(l, r);
+    medidor_.medir(l, r);
+    detector_.acumular(l, r);
+    if (++limpezaDepois_ == PERIODO_LIMPEZA) {
+        limpezaDepois_ = 0;
+        medidor_.limparMinusculos();
+    }
+}
+
+}  // namespace master

@@ -1,0 +1,57 @@
+// The mastering chain: input gain, tone, three-band split and compression, width, mono bass, push,
+// saturation, look-ahead true-peak limiter and output meters, one stereo frame at a time in double
+// precision. Owned by one mastering request; single-threaded; no allocation per frame.
+#pragma once
+
+#include "master/Ajustes.h"
+#include "master/Biquad.h"
+#include "master/CompressorBanda.h"
+#include "master/DetectorPico.h"
+#include "master/Limitador.h"
+#include "master/Medidor.h"
+
+namespace master {
+
+class Corrente {
+public:
+    Ajustes ajustes;
+
+    // Designs every section for fs from `ajustes` and resets every state. Call after any change of
+    // the settings and before each pass.
+    void preparar(double fs);
+
+    // One frame in place: all the stages.
+    void processar(double& l, double& r) noexcept {
+        processarAntes(l, r);
+        processarDepois(l, r);
+    }
+    // Stages up to the mono bass (input gain to recombination). They do not depend on
+    // `empurraoDb`, so a search over the push can run them once and replay their output.
+    void processarAntes(double& l, double& r) noexcept;
+    // Push, saturation, limiter and output meters.
+    void processarDepois(double& l, double& r) noexcept;
+
+    // Output frame i carries input frame i - latencia().
+    int latencia() const noexcept { return limitador_.antecipacao() + 6; }
+    const Medidor& medidor() const noexcept { return medidor_; }
+    const DetectorPico& detector() const noexcept { return detector_; }
+    const Limitador& limitador() const noexcept { return limitador_; }
+    const CompressorBanda& compressor(int banda) const noexcept { return comp_[banda]; }
+
+private:
+    void limparAntes() noexcept;
+
+    double fs_ = 44100;
+    double gEntrada_ = 1, alvoEntrada_ = 1, gEmpurrao_ = 1, alvoEmpurrao_ = 1, suaviza_ = 0;
+    Biquad graves_, medios_, agudos_;
+    LR4 lpBaixo_, hpBaixo_, lpAlto_, hpAlto_, lpAltoGrave_, hpAltoGrave_, lpMono_, hpMono_;
+    CompressorBanda comp_[3];
+    double satMistura_ = 0, satK_ = 1;
+    bool saturar_ = false;
+    Limitador limitador_;
+    Medidor medidor_;
+    DetectorPico detector_;
+    int limpezaAntes_ = 0, limpezaDepois_ = 0;
+};
+
+}  // namespace master

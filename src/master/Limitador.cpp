@@ -1,0 +1,75 @@
+#include "master/Limitador.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace master {
+
+void Limitador::preparar(double fs, double teto) {
+    teto_ = teto;
+    rc_ = std::exp(-1.0 / (fs * 0.080));
+    A_ = static_cast<int>(std::max(1L, std::lround(fs * 0.005)));
+    fila_.assign(static_cast<std::size_t>(A_) + 2, Exigencia{0, 1.0});
+    anel_.assign(static_cast<std::size_t>(A_), 1.0);
+    atraso_.assign(static_cast<std::size_t>(A_) + 6, par(0.0));
+    reset();
+}
+
+void Limitador::reset() noexcept {
+    detector_.reset();
+    frente_ = tamanho_ = 0;
+    n_ = 0;
+    retido_ = 1.0;
+    std::fill(anel_.begin(), anel_.end(), 1.0);
+    somaAnel_ = static_cast<double>(A_);
+    posAnel_ = 0;
+    std::fill(atraso_.begin(), atraso_.end(), par(0.0));
+    posAtraso_ = 0;
+    ganho_ = 1.0;
+}
+
+void Limitador::processar(double& l, double& r) noexcept {
+    if (!calculado_ || teto_ != tetoCalculado_) {
+        C_ = std::pow(10.0, (teto_ - 0.15) / 20.0);
+        tetoCalculado_ = teto_;
+        calculado_ = true;
+    }
+    const std::size_t cap = fila_.size();
+
+    // Required gain of this frame (1 when its peak stays at or below the ceiling).
+    const double p = detector_.medirAcima(l, r, C_);
+    const double q = p > C_ ? C_ / p : 1.0;
+
+    // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones from
+    // the front.
+    while (tamanho_ > 0 && fila_[(frente_ + tamanho_ - 1) % cap].ganho >= q) --tamanho_;
+    fila_[(frente_ + tamanho_) % cap] = {n_, q};
+    ++tamanho_;
+    while (tamanho_ > 0 && fila_[frente_].quadro <= n_ - (A_ + 1)) {
+        frente_ = (frente_ + 1) % cap;
+        --tamanho_;
+    }
+    const double minimo = fila_[frente_].ganho;
+
+    // Instant attack, exponential release.
+    if (minimo < retido_)
+        retido_ = minimo;
+    else
+        retido_ = rc_ * retido_ + (1.0 - rc_) * minimo;
+
+    // Box average of the last A held gains.
+    somaAnel_ = somaAnel_ + retido_ - anel_[posAnel_];
+    anel_[posAnel_] = retido_;
+    posAnel_ = posAnel_ + 1 == A_ ? 0 : posAnel_ + 1;
+    ganho_ = std::min(somaAnel_ / A_, 1.0);
+
+    // Delay of A + 6 frames brings the detected positions under the averaged gain.
+    const Par saida = atraso_[posAtraso_];
+    atraso_[posAtraso_] = par(l, r);
+    posAtraso_ = posAtraso_ + 1 == A_ + 6 ? 0 : posAtraso_ + 1;
+    l = ganho_ * saida[0];
+    r = ganho_ * saida[1];
+    ++n_;
+}
+
+}  // namespace master

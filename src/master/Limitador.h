@@ -1,0 +1,52 @@
+// Look-ahead true-peak limiter of the mastering chain: minimum of the required gain over the
+// look-ahead window (monotonic queue), instant attack, 80 ms release, box average over the window,
+// delay line. Owned by Corrente; single-threaded; memory sized in preparar(), none per frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "master/DetectorPico.h"
+#include "master/Par.h"
+
+namespace master {
+
+class Limitador {
+public:
+    void preparar(double fs, double teto);
+    void reset() noexcept;
+    void processar(double& l, double& r) noexcept;
+
+    int antecipacao() const noexcept { return A_; }
+    double teto() const noexcept { return teto_; }
+    void definirTeto(double teto) noexcept { teto_ = teto; }
+    double tetoLinear() const noexcept { return C_; }
+    double ganho() const noexcept { return ganho_; }  // gain applied to the last output frame
+
+private:
+    struct Exigencia {
+        std::int64_t quadro;
+        double ganho;
+    };
+
+    double teto_ = -1;
+    double tetoCalculado_ = 0;
+    bool calculado_ = false;
+    double C_ = 1;
+    double rc_ = 0;
+    int A_ = 1;
+    DetectorPico detector_;
+    // Monotonic queue in a ring of A + 2 slots (it never holds more than A + 1 entries).
+    std::vector<Exigencia> fila_;
+    std::size_t frente_ = 0, tamanho_ = 0;
+    double retido_ = 1;
+    std::vector<double> anel_;
+    double somaAnel_ = 0;
+    int posAnel_ = 0;
+    std::vector<Par> atraso_;
+    int posAtraso_ = 0;
+    std::int64_t n_ = 0;
+    double ganho_ = 1;
+};
+
+}  // namespace master

@@ -1,0 +1,103 @@
+#include "master/analise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "master/Biquad.h"
+#include "master/DetectorPico.h"
+#include "master/Medidor.h"
+
+namespace master {
+
+double dbtp(double maximo) noexcept { return 20.0 * std::log10(std::max(maximo, 1e-12)); }
+
+namespace {
+
+// The band filters, two mono LR4 filters per lane pair:
+//   entrada:  (LP 60, HP 60), (HP 120, HP 500), (HP 2000, HP 6000) of the mono sum m;
+//   bandas:   (LP 120 of HP 60, LP 500 of HP 120), (LP 2000 of HP 500, LP 6000 of HP 2000);
+//   grave:    LP 120 of left and right for the stereo low end.
+struct Filtros {
+    LR4 e0, e1, e2, b12, b34, grave;
+
+    explicit Filtros(double fs) {
+        e0.definir(passaBaixa(60, fs), passaAlta(60, fs));
+        e1.definir(passaAlta(120, fs), passaAlta(500, fs));
+        e2.definir(passaAlta(2000, fs), passaAlta(6000, fs));
+        b12.definir(passaBaixa(120, fs), passaBaixa(500, fs));
+        b34.definir(passaBaixa(2000, fs), passaBaixa(6000, fs));
+        grave.definir(passaBaixa(120, fs));
+    }
+    void limparMinusculos() noexcept {
+        for (LR4* f : {&e0, &e1, &e2, &b12, &b34, &grave}) f->limparMinusculos();
+    }
+};
+
+template <class T>
+Analise analisar(const T* l, const T* r, std::size_t n, double fs) {
+    Medidor medidor;
+    medidor.preparar(fs);
+    DetectorPico detector;
+    Filtros f(fs);
+
+    double E[6] = {};
+    double sLR = 0, sLL = 0, sRR = 0, sLado = 0, sMeio = 0;
+    int limpeza = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double xl = l[i], xr = r[i];
+        medidor.medir(xl, xr);
+        detector.acumular(xl, xr);
+
+        const double m = (xl + xr) * 0.5;
+        const Par a = f.e0.processar(par(m));            // band 0, HP 60
+        const Par b = f.e1.processar(par(m));            // HP 120, HP 500
+        const Par c = f.e2.processar(par(m));            // HP 2000, band 5
+        const Par d = f.b12.processar(par(a[1], b[0]));  // bands 1, 2
+        const Par e = f.b34.processar(par(b[1], c[0]));  // bands 3, 4
+        E[0] += a[0] * a[0];
+        E[1] += d[0] * d[0];
+        E[2] += d[1] * d[1];
+        E[3] += e[0] * e[0];
+        E[4] += e[1] * e[1];
+        E[5] += c[1] * c[1];
+
+        const Par g = f.grave.processar(par(xl, xr));
+        sLR += g[0] * g[1];
+        sLL += g[0] * g[0];
+        sRR += g[1] * g[1];
+        const double lado = (g[0] - g[1]) / 2, meio = (g[0] + g[1]) / 2;
+        sLado += lado * lado;
+        sMeio += meio * meio;
+
+        if (++limpeza == PERIODO_LIMPEZA) {
+            limpeza = 0;
+            f.limparMinusculos();
+            medidor.limparMinusculos();
+        }
+    }
+
+    Analise a;
+    const double total = E[0] + E[1] + E[2] + E[3] + E[4] + E[5];
+    for (int i = 0; i < 6; ++i)
+        a.bandas[i] = 10.0 * std::log10(std::max(E[i], 1e-20) / std::max(total, 1e-20));
+    a.lufs = medidor.integrado();
+    a.picoReal = dbtp(detector.maximo());
+    a.lra = medidor.faixaDinamica();
+    a.plr = a.picoReal - a.lufs;
+    a.correlacaoGrave = sLR / std::sqrt(std::max(sLL * sRR, 1e-30));
+    a.ladoMeioGrave = 10.0 * std::log10(std::max(sLado, 1e-20) / std::max(sMeio, 1e-20));
+    medidor.liberar();
+    return a;
+}
+
+}  // namespace
+
+Analise analisarSinal(const float* l, const float* r, std::size_t n, double fs) {
+    return analisar(l, r, n, fs);
+}
+
+Analise analisarSinal(const double* l, const double* r, std::size_t n, double fs) {
+    return analisar(l, r, n, fs);
+}
+
+}  // namespace master

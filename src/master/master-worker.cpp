@@ -1,0 +1,38 @@
+#include "master/master-worker.h"
+
+namespace master {
+
+Trabalhador::Trabalhador() : thread_([this] { laco(); }) {}
+
+Trabalhador::~Trabalhador() {
+    {
+        std::lock_guard<std::mutex> trava(mutex_);
+        parar_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+void Trabalhador::postar(std::function<void()> tarefa) {
+    {
+        std::lock_guard<std::mutex> trava(mutex_);
+        fila_.push_back(std::move(tarefa));
+    }
+    cv_.notify_one();
+}
+
+void Trabalhador::laco() {
+    for (;;) {
+        std::function<void()> tarefa;
+        {
+            std::unique_lock<std::mutex> trava(mutex_);
+            cv_.wait(trava, [this] { return parar_ || !fila_.empty(); });
+            if (fila_.empty()) return;  // stopping and nothing left
+            tarefa = std::move(fila_.front());
+            fila_.pop_front();
+        }
+        tarefa();  // jobs catch their own failures
+    }
+}
+
+}  // namespace master

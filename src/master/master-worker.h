@@ -1,0 +1,33 @@
+// The mastering worker: one thread that runs posted jobs one at a time, in order. Made on first
+// use by the service (master.h) and kept for the life of the program. postar() may be called from
+// any thread; the jobs run only on the worker's thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace master {
+
+class Trabalhador {
+public:
+    Trabalhador();
+    ~Trabalhador();  // finishes the queued jobs, then joins
+    Trabalhador(const Trabalhador&) = delete;
+    Trabalhador& operator=(const Trabalhador&) = delete;
+
+    void postar(std::function<void()> tarefa);
+
+private:
+    void laco();
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> fila_;
+    bool parar_ = false;
+    std::thread thread_;
+};
+
+}  // namespace master

@@ -1,0 +1,188 @@
+#include "master/nucleo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <stdexcept>
+
+#include "master/Corrente.h"
+
+namespace master {
+
+namespace {
+
+std::string formatar(const char* fmt, ...) {
+    char buf[256];  // a reason holds at most 255 bytes
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+}  // namespace
+
+const Alvo& alvoDe(std::string_view modo) noexcept {
+    for (const auto& a : ALVOS)
+        if (modo == a.chave) return a;
+    return ALVOS[0];
+}
+
+void decidir(const Analise& antes, Ajustes& aj, std::vector<std::string>& motivos) {
+    double d[6];
+    for (int i = 0; i < 6; ++i) d[i] = CURVA[i].alvoDb - antes.bandas[i];
+
+    aj.graveDb = std::clamp((d[0] + d[1]) * 0.5 * 0.5, -3.5, 3.5);
+    aj.medioDb = std::clamp(d[2] * 0.5, -3.5, 2.0);  // the bell sits at 350 Hz, inside band 2
+    aj.agudoDb = std::clamp((d[4] + d[5]) * 0.5 * 0.5, -3.5, 3.5);
+    motivos.push_back(formatar("Graves %+.1f dB, médio-grave (350 Hz) %+.1f dB, agudos %+.1f dB, para chegar perto da curva.",
+                               aj.graveDb, aj.medioDb, aj.agudoDb));
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(d[i]) > 4.0)
+            motivos.push_back(formatar("Atenção no %s: %+.1f dB longe da curva. Melhor corrigir na mixagem.",
+                                       CURVA[i].nome, -d[i]));
+
+    aj.graveMono = true;
+    if (antes.correlacaoGrave < 0.9 || antes.ladoMeioGrave > -18)
+        motivos.push_back(formatar("O grave abaixo de 120 Hz estava aberto em estéreo (correlação %.2f). Juntei em mono para não sumir no PA.",
+                                   antes.correlacaoGrave));
+    else
+        motivos.push_back("O grave já estava em mono: mantive firme abaixo de 120 Hz.");
+
+    aj.forca = antes.plr > 15 ? 0.7 : antes.plr > 11 ? 0.5 : 0.3;
+    motivos.push_back(formatar("A faixa tem %.1f dB entre o pico e o volume: compressão em 3 faixas com força %.0f%%.",
+                               antes.plr, aj.forca * 100));
+
+    aj.saturacao = antes.lufs > -11 ? 0.05 : 0.15;
+    aj.largura = antes.ladoMeioGrave < -30 ? 1.05 : 1.0;
+}
+
+Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
+                     const std::function<void()>& melhor) {
+    Busca b;
+    double empurrao = std::clamp(alvo + 14, -6.0, 18.0);
+    b.melhorEmpurrao = empurrao;
+    double anterior = 0, medidoAnterior = 0;
+    for (int i = 0; i < 6; ++i) {
+        b.empurroes.push_back(empurrao);
+        const double medido = passada(empurrao);
+        const double erro = alvo - medido;
+        if (std::fabs(erro) < std::fabs(b.melhorErro)) {
+            b.melhorErro = erro;
+            b.melhorEmpurrao = empurrao;
+            melhor();
+        }
+        if (std::fabs(erro) < 0.1) break;
+        double inclinacao = 1;
+        if (i > 0 && std::fabs(empurrao - anterior) > 0.001)
+            inclinacao = (medido - medidoAnterior) / (empurrao - anterior);
+        anterior = empurrao;
+        medidoAnterior = medido;
+        empurrao = std::clamp(empurrao + erro / std::clamp(inclinacao, 0.15, 1.0), -6.0, 18.0);
+    }
+    if (b.melhorEmpurrao != b.empurroes.back()) {
+        b.passadaFinal = true;
+        b.empurroes.push_back(b.melhorEmpurrao);
+        passada(b.melhorEmpurrao);
+    }
+    return b;
+}
+
+Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto) {
+    if (!std::isfinite(fs) || fs < 22050 || fs > 384000)
+        throw std::invalid_argument("taxa de amostragem fora do intervalo aceito (22050 a 384000 Hz)");
+    if (!std::isfinite(alvo) || !std::isfinite(teto))
+        throw std::invalid_argument("alvo de volume inválido");
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(l[i])) l[i] = 0.0f;
+        if (!std::isfinite(r[i])) r[i] = 0.0f;
+    }
+
+    Resultado res;
+    res.antes = analisarSinal(l, r, n, fs);
+    res.ajustes.teto = teto;
+    res.ajustes.alvo = alvo;
+    decidir(res.antes, res.ajustes, res.motivos);
+
+    Corrente c;
+    c.ajustes = res.ajustes;
+    c.ajustes.entradaDb = std::clamp(-14 - res.antes.lufs, -12.0, 24.0);
+    c.preparar(fs);
+    const std::size_t lat = static_cast<std::size_t>(c.latencia());
+    const std::size_t total = n + lat;
+
+    // The stages before the push are the same in every pass: the first pass keeps their output
+    // (exact doubles) and later passes replay it. The output frame i - lat is written over the
+    // input frame already read, so no output arrays are needed.
+    std::vector<Par> cache(total);
+    bool gravado = false;
+
+    auto passada = [&](double empurrao) {
+        c.ajustes.empurraoDb = empurrao;
+        c.preparar(fs);
+        for (std::size_t i = 0; i < total; ++i) {
+            double xl, xr;
+            if (gravado) {
+                xl = cache[i][0];
+                xr = cache[i][1];
+            } else {
+                xl = i < n ? l[i] : 0.0;
+                xr = i < n ? r[i] : 0.0;
+                c.processarAntes(xl, xr);
+                cache[i] = par(xl, xr);
+            }
+            c.processarDepois(xl, xr);
+            if (i >= lat) {
+                l[i - lat] = static_cast<float>(xl);
+                r[i - lat] = static_cast<float>(xr);
+            }
+        }
+        gravado = true;
+        return c.medidor().integrado();
+    };
+    auto melhor = [&] {
+        res.depois.lufs = c.medidor().integrado();
+        res.depois.picoReal = dbtp(c.detector().maximo());
+        res.depois.lra = c.medidor().faixaDinamica();
+    };
+    res.busca = buscarEmpurrao(alvo, passada, melhor);
+
+    res.ajustes.entradaDb = c.ajustes.entradaDb;
+    res.ajustes.empurraoDb = c.ajustes.empurraoDb;
+    return res;
+}
+
+std::string relatorio(const Resultado& res) {
+    const Analise& a = res.antes;
+    const Analise& d = res.depois;
+    const Ajustes& j = res.ajustes;
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "{\"antes\":{\"lufs\":%.2f,\"picoReal\":%.2f,\"lra\":%.2f},"
+                  "\"depois\":{\"lufs\":%.2f,\"picoReal\":%.2f,\"lra\":%.2f},"
+                  "\"ajustes\":{\"entradaDb\":%.2f,\"empurraoDb\":%.2f,\"graveDb\":%.2f,\"medioDb\":%.2f,"
+                  "\"agudoDb\":%.2f,\"forca\":%.2f,\"graveMono\":%s,\"saturacao\":%.2f,\"largura\":%.2f},"
+                  "\"motivos\":[",
+                  a.lufs, a.picoReal, a.lra, d.lufs, d.picoReal, d.lra, j.entradaDb, j.empurraoDb, j.graveDb,
+                  j.medioDb, j.agudoDb, j.forca, j.graveMono ? "true" : "false", j.saturacao, j.largura);
+    std::string t = buf;
+    for (std::size_t i = 0; i < res.motivos.size(); ++i) {
+        if (i > 0) t += ',';
+        t += '"';
+        for (char ch : res.motivos[i]) {
+            if (ch == '"' || ch == '\\') t += '\\';
+            t += ch;
+        }
+        t += '"';
+    }
+    t += "]}";
+    return t;
+}
+
+std::string masterizarNucleo(float* l, float* r, std::size_t n, double fs, double alvo, double teto) {
+    return relatorio(masterizarSinal(l, r, n, fs, alvo, teto));
+}
+
+}  // namespace master

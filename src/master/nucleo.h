@@ -1,0 +1,80 @@
+// The mastering core: targets, the target band curve, the decisions, the loudness search over the
+// chain and the report text. Pure and single-threaded; the service in master.h runs it on its
+// worker thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "master/Ajustes.h"
+#include "master/analise.h"
+
+namespace master {
+
+struct Alvo {
+    const char* chave;
+    const char* nome;
+    double lufs;  // integrated loudness target
+    double teto;  // true-peak ceiling, dBTP
+};
+
+inline constexpr std::array<Alvo, 2> ALVOS = {{{"pista", "Pista", -8, -1}, {"streaming", "Streaming", -14, -1}}};
+
+// Target of a mode; an empty or unknown mode means "pista".
+const Alvo& alvoDe(std::string_view modo) noexcept;
+
+struct BandaCurva {
+    const char* nome;  // display name in the reasons
+    double alvoDb;     // level relative to the total band energy
+};
+
+inline constexpr std::array<BandaCurva, 6> CURVA = {{
+    {"sub (até 60 Hz)", -5.140658805290089},
+    {"grave (60 a 120 Hz)", -6.645808783609997},
+    {"médio-grave (120 a 500 Hz)", -5.741481229153145},
+    {"médio (500 Hz a 2 kHz)", -8.927295678313147},
+    {"médio-agudo (2 a 6 kHz)", -12.667489711258348},
+    {"agudo (acima de 6 kHz)", -15.428755429125927},
+}};
+
+// Fills `aj` from the analysis of the input (tone, mono bass, compression, saturation, width) and
+// appends one reason per decision to `motivos`. `aj` should hold the defaults with teto and alvo.
+void decidir(const Analise& antes, Ajustes& aj, std::vector<std::string>& motivos);
+
+// Push search. `passada(empurrao)` runs one full pass at that push and returns the measured
+// integrated loudness; `melhor()` is called right after a pass that is the closest to `alvo` so far.
+// Up to six passes, plus a final pass at the best push when the best was not the last.
+struct Busca {
+    std::vector<double> empurroes;  // pushes in the order run, the final pass included
+    double melhorEmpurrao = 0;
+    double melhorErro = 1e9;
+    bool passadaFinal = false;
+};
+Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
+                     const std::function<void()>& melhor);
+
+struct Resultado {
+    Analise antes;
+    Analise depois;  // lufs, picoReal, lra of the best pass
+    Ajustes ajustes;
+    std::vector<std::string> motivos;
+    Busca busca;
+};
+
+// Masters n frames of `l` and `r` (overwritten with the master) at fs Hz to the loudness `alvo`
+// with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. Throws
+// std::invalid_argument (Portuguese text) for an unusable rate or target and std::bad_alloc when
+// the working memory (16 bytes per frame) cannot be had.
+Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto);
+
+// The report as JSON text, numbers with two decimals.
+std::string relatorio(const Resultado& res);
+
+// The whole entry: master in place and return the report text.
+std::string masterizarNucleo(float* l, float* r, std::size_t n, double fs, double alvo, double teto);
+
+}  // namespace master

@@ -1,0 +1,73 @@
+// The mastering service: worker round trip, mono in stereo out, modes, errors that leave the
+// worker serving.
+#include "master/master.h"
+
+#include <gtest/gtest.h>
+
+#include "master/analise.h"
+#include "sinais.h"
+
+namespace {
+
+TEST(Servico, MonoViraEstereoIgual) {
+    master::Mix mix;
+    mix.taxa = 44100;
+    mix.canais.push_back(sinais::musica(44100, 6, 0.3).l);
+    const std::size_t n = mix.canais[0].size();
+    auto r = master::masterizar(std::move(mix), "streaming").get();
+    ASSERT_EQ(r.buffer.canais.size(), 2u);
+    EXPECT_EQ(r.buffer.canais[0].size(), n);
+    EXPECT_EQ(r.buffer.canais[0], r.buffer.canais[1]);
+    EXPECT_EQ(r.buffer.taxa, 44100);
+    EXPECT_NEAR(r.info["depois"]["lufs"].get<double>(), -14.0, 0.1);
+    EXPECT_LE(r.info["depois"]["picoReal"].get<double>(), -1.0);
+    EXPECT_TRUE(r.info["motivos"].is_array());
+    EXPECT_GE(r.info["motivos"].size(), 3u);
+}
+
+TEST(Servico, ModoDesconhecidoEhPista) {
+    master::Mix mix;
+    const auto m = sinais::musica(44100, 6, 0.3);
+    mix.canais = {m.l, m.r};
+    auto r = master::masterizar(std::move(mix), "radio").get();
+    EXPECT_NEAR(r.info["depois"]["lufs"].get<double>(), -8.0, 0.1);
+    const auto& c = r.buffer.canais;
+    const auto a = master::analisarSinal(c[0].data(), c[1].data(), c[0].size(), 44100);
+    EXPECT_NEAR(a.lufs, -8.0, 0.2);
+}
+
+TEST(Servico, ErrosEmPortuguesEOTrabalhadorContinua) {
+    auto erro = [](master::Mix m) {
+        try {
+            master::masterizar(std::move(m)).get();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(erro({}), "o áudio não tem canais");
+    master::Mix taxa;
+    taxa.canais = {std::vector<float>(100), std::vector<float>(100)};
+    taxa.taxa = 0;
+    EXPECT_NE(erro(taxa).find("taxa de amostragem"), std::string::npos);
+    master::Mix desigual;
+    desigual.canais = {std::vector<float>(100), std::vector<float>(99)};
+    EXPECT_EQ(erro(desigual), "os canais do áudio têm tamanhos diferentes");
+    // Later requests still work.
+    master::Mix ok;
+    ok.canais = {std::vector<float>(1000, 0.0f)};
+    auto r = master::masterizar(std::move(ok)).get();
+    EXPECT_EQ(r.info["antes"]["lufs"], -70.0);
+}
+
+TEST(Servico, PedidosEmSequencia) {
+    std::vector<std::future<master::Masterizado>> fs;
+    for (int i = 0; i < 3; ++i) {
+        master::Mix m;
+        m.canais = {sinais::seno(440, 0.1 * (i + 1), 44100, 1)};
+        fs.push_back(master::masterizar(std::move(m)));
+    }
+    for (auto& f : fs) EXPECT_EQ(f.get().buffer.canais.size(), 2u);
+}
+
+}  // namespace
