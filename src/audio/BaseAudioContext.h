@@ -124,9 +124,12 @@ template <class T, class O>
 T* BaseAudioContext::criar(const O& o) {
     Pool& p = pool(std::type_index(typeid(T)));
     T* n = nullptr;
-    if (!p.livres.empty()) {
+    constexpr bool reutilizavel = requires(T* t, const O& x) { t->init(x); };
+    // Kinds without init() (splitter, merger: their port count is fixed at construction) are never
+    // taken back from the pool; their recycled nodes just wait there until the context goes.
+    if (reutilizavel && !p.livres.empty()) {
         n = static_cast<T*>(p.livres.back());
-        n->init(o);  // may throw: the node stays in the pool
+        if constexpr (reutilizavel) n->init(o);  // may throw: the node stays in the pool
         p.livres.pop_back();
         n->ativo_ = true;
         n->liberado_ = false;

@@ -1,0 +1,229 @@
+#include "audio/BiquadFilterNode.h"
+
+#include <cmath>
+#include <complex>
+
+#include "audio/BaseAudioContext.h"
+
+namespace audio {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kMaxFloat = 3.4028234663852886e38f;
+}  // namespace
+
+// Coefficients of the W3C "BiquadFilterNode" section (the Audio EQ Cookbook with Q in dB for
+// lowpass/highpass and shelf slope 1), normalised by a0. frequency is the computed frequency in Hz.
+BiquadCoefficients biquadCoefficients(BiquadFilterType type, double fs, double frequency, double Q,
+                                      double gainDb) noexcept {
+    BiquadCoefficients c;
+    const double nyq = fs / 2;
+    const double f = std::fmin(std::fmax(frequency, 0.0), nyq);
+    const double w0 = 2 * kPi * f / fs;
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double cw = std::cos(w0);
+    const double sw = std::sin(w0);
+    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    switch (type) {
+        case BiquadFilterType::lowpass: {
+            const double alpha = sw / (2 * std::pow(10.0, Q / 20.0));
+            b0 = (1 - cw) / 2;
+            b1 = 1 - cw;
+            b2 = (1 - cw) / 2;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
+            break;
+        }
+        case BiquadFilterType::highpass: {
+            const double alpha = sw / (2 * std::pow(10.0, Q / 20.0));
+            b0 = (1 + cw) / 2;
+            b1 = -(1 + cw);
+            b2 = (1 + cw) / 2;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
+            break;
+        }
+        case BiquadFilterType::bandpass: {
+            const double alpha = sw / (2 * Q);
+            b0 = alpha;
+            b1 = 0;
+            b2 = -alpha;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
+            break;
+        }
+        case BiquadFilterType::notch: {
+            const double alpha = sw / (2 * Q);
+            b0 = 1;
+            b1 = -2 * cw;
+            b2 = 1;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
+            break;
+        }
+        case BiquadFilterType::allpass: {
+            const double alpha = sw / (2 * Q);
+            b0 = 1 - alpha;
+            b1 = -2 * cw;
+            b2 = 1 + alpha;
+            a0 = 1 + alpha;
+            a1 = -2 * cw;
+            a2 = 1 - alpha;
+            break;
+        }
+        case BiquadFilterType::peaking: {
+            const double alpha = sw / (2 * Q);
+            b0 = 1 + alpha * A;
+            b1 = -2 * cw;
+            b2 = 1 - alpha * A;
+            a0 = 1 + alpha / A;
+            a1 = -2 * cw;
+            a2 = 1 - alpha / A;
+            break;
+        }
+        case BiquadFilterType::lowshelf: {
+            const double alpha = sw / 2 * std::sqrt(2.0);
+            const double k = 2 * std::sqrt(A) * alpha;
+            b0 = A * ((A + 1) - (A - 1) * cw + k);
+            b1 = 2 * A * ((A - 1) - (A + 1) * cw);
+            b2 = A * ((A + 1) - (A - 1) * cw - k);
+            a0 = (A + 1) + (A - 1) * cw + k;
+            a1 = -2 * ((A - 1) + (A + 1) * cw);
+            a2 = (A + 1) + (A - 1) * cw - k;
+            break;
+        }
+        case BiquadFilterType::highshelf: {
+            const double alpha = sw / 2 * std::sqrt(2.0);
+            const double k = 2 * std::sqrt(A) * alpha;
+            b0 = A * ((A + 1) + (A - 1) * cw + k);
+            b1 = -2 * A * ((A - 1) + (A + 1) * cw);
+            b2 = A * ((A + 1) + (A - 1) * cw - k);
+            a0 = (A + 1) - (A - 1) * cw + k;
+            a1 = 2 * ((A - 1) - (A + 1) * cw);
+            a2 = (A + 1) - (A - 1) * cw - k;
+            break;
+        }
+    }
+    if (!(a0 != 0) || !std::isfinite(a0)) return c;
+    c.b0 = b0 / a0;
+    c.b1 = b1 / a0;
+    c.b2 = b2 / a0;
+    c.a1 = a1 / a0;
+    c.a2 = a2 / a0;
+    return c;
+}
+
+BiquadFilterNode::BiquadFilterNode(BaseAudioContext& ctx, const BiquadFilterOptions& o)
+    : AudioNode(ctx, "biquad", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
+      frequencia_(*this, "frequency", 350.0f, 0.0f, ctx.sampleRate() / 2),
+      detune_(*this, "detune", 0.0f, -1200.0f * std::log2(kMaxFloat), 1200.0f * std::log2(kMaxFloat)),
+      q_(*this, "Q", 1.0f, -kMaxFloat, kMaxFloat),
+      ganho_(*this, "gain", 0.0f, -kMaxFloat, 40.0f * std::log10(kMaxFloat)),
+      tipo_(o.type) {
+    registerParam(frequencia_);
+    registerParam(detune_);
+    registerParam(q_);
+    registerParam(ganho_);
+    estado_.reserve(2);
+    init(o);
+}
+
+void BiquadFilterNode::init(const BiquadFilterOptions& o) {
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
+    if (o.channelCount) setChannelCount(*o.channelCount);
+    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
+    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    tipo_ = o.type;
+    frequencia_.reset(o.frequency);
+    detune_.reset(o.detune);
+    q_.reset(o.Q);
+    ganho_.reset(o.gain);
+    for (AudioParam* p : params_) p->setAutomationRate(AutomationRate::aRate);
+    resetNode();
+}
+
+void BiquadFilterNode::resetNode() noexcept {
+    for (Estado& e : estado_) e = Estado{};
+}
+
+void BiquadFilterNode::getFrequencyResponse(const float* hz, float* mag, float* fase, std::size_t n) const {
+    const double fs = ctx_.sampleRate();
+    const double f = frequencia_.value() * std::exp2(detune_.value() / 1200.0);
+    const BiquadCoefficients c = biquadCoefficients(tipo_, fs, f, q_.value(), ganho_.value());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(hz[i] >= 0 && hz[i] <= fs / 2)) {
+            mag[i] = fase[i] = std::nanf("");
+            continue;
+        }
+        const double w = 2 * kPi * hz[i] / fs;
+        const std::complex<double> z1 = std::polar(1.0, -w), z2 = std::polar(1.0, -2 * w);
+        const std::complex<double> h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
+        mag[i] = static_cast<float>(std::abs(h));
+        fase[i] = static_cast<float>(std::arg(h));
+    }
+}
+
+void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
+    AudioNodeInput& in = entradas_[0];
+    AudioNodeOutput& out = saidas_[0];
+    const int nc = in.bus.channels();
+    if (estado_.size() < static_cast<std::size_t>(nc)) estado_.resize(static_cast<std::size_t>(nc));
+    // Silent input and a settled state: the tail is over.
+    if (in.bus.silent()) {
+        bool parado = true;
+        for (int c = 0; c < nc; ++c) {
+            const Estado& e = estado_[static_cast<std::size_t>(c)];
+            if (std::fabs(e.y1) > 1e-12 || std::fabs(e.y2) > 1e-12 || e.x1 != 0 || e.x2 != 0) parado = false;
+        }
+        if (parado) {
+            setOutputChannels(out, nc);
+            out.bus.zero();
+            return;
+        }
+    }
+    setOutputChannels(out, nc);
+    const float* fr = frequencia_.computeValues(q.frame, kRenderQuantum);
+    const float* dt = detune_.computeValues(q.frame, kRenderQuantum);
+    const float* qq = q_.computeValues(q.frame, kRenderQuantum);
+    const float* gg = ganho_.computeValues(q.frame, kRenderQuantum);
+    const bool constante = frequencia_.lastWasConstant() && detune_.lastWasConstant() && q_.lastWasConstant() &&
+                           ganho_.lastWasConstant();
+    const double fs = q.sampleRate;
+    auto coef = [&](int i) {
+        const double f = static_cast<double>(fr[i]) * std::exp2(static_cast<double>(dt[i]) / 1200.0);
+        return biquadCoefficients(tipo_, fs, f, qq[i], gg[i]);
+    };
+    BiquadCoefficients c = coef(0);
+    for (int ch = 0; ch < nc; ++ch) {
+        const float* x = in.bus.channel(ch);
+        float* y = out.bus.channel(ch);
+        Estado& e = estado_[static_cast<std::size_t>(ch)];
+        double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
+        for (int i = 0; i < kRenderQuantum; ++i) {
+            if (!constante && (i > 0 || ch > 0)) c = coef(i);
+            const double xn = x[i];
+            const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+            x2 = x1;
+            x1 = xn;
+            y2 = y1;
+            y1 = yn;
+            y[i] = static_cast<float>(yn);
+        }
+        // Flush denormals so a decaying tail does not slow the filter down.
+        if (std::fabs(y1) < 1e-30) y1 = 0;
+        if (std::fabs(y2) < 1e-30) y2 = 0;
+        e = Estado{x1, x2, y1, y2};
+        if (!constante && ch + 1 < nc) c = coef(0);
+    }
+    out.bus.setSilent(false);
+}
+
+BiquadFilterNode* BaseAudioContext::createBiquadFilter(const BiquadFilterOptions& o) {
+    return criar<BiquadFilterNode>(o);
+}
+
+}  // namespace audio

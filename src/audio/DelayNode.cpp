@@ -1,0 +1,87 @@
+#include "audio/DelayNode.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "audio/BaseAudioContext.h"
+#include "audio/errors.h"
+
+namespace audio {
+
+DelayNode::DelayNode(BaseAudioContext& ctx, const DelayOptions& o)
+    : AudioNode(ctx, "delay", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
+      tempo_(*this, "delayTime", 0.0f, 0.0f, static_cast<float>(o.maxDelayTime)),
+      maximo_(o.maxDelayTime) {
+    registerParam(tempo_);
+    init(o);
+}
+
+void DelayNode::init(const DelayOptions& o) {
+    if (!std::isfinite(o.maxDelayTime)) throw TypeError("delay: maxDelayTime não finito");
+    if (o.maxDelayTime <= 0 || o.maxDelayTime >= 180)
+        throw NotSupportedError("delay: maxDelayTime deve estar entre 0 e 180 s");
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
+    if (o.channelCount) setChannelCount(*o.channelCount);
+    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
+    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    maximo_ = o.maxDelayTime;
+    tempo_.~AudioParam();
+    new (&tempo_) AudioParam(*this, "delayTime", 0.0f, 0.0f, static_cast<float>(maximo_));
+    tempo_.reset(o.delayTime);
+    // The line holds the longest delay plus one quantum, so a whole quantum can be read back.
+    const std::size_t t = static_cast<std::size_t>(std::ceil(maximo_ * ctx_.sampleRate())) + kRenderQuantum + 2;
+    if (t != tamanho_ || linha_.size() < 2) {
+        tamanho_ = t;
+        linha_.assign(2, std::vector<float>(tamanho_, 0.0f));
+    }
+    resetNode();
+}
+
+void DelayNode::resetNode() noexcept {
+    for (auto& l : linha_) std::fill(l.begin(), l.end(), 0.0f);
+    escrita_ = 0;
+}
+
+// "DelayNode" processing: every frame writes the input and reads delayTime * rate frames back with
+// linear interpolation. Inside a cycle the context reads this node's output one quantum late.
+void DelayNode::process(const RenderQuantum& q) noexcept {
+    AudioNodeInput& in = entradas_[0];
+    AudioNodeOutput& out = saidas_[0];
+    const int nc = in.bus.channels();
+    if (linha_.size() < static_cast<std::size_t>(nc)) linha_.resize(static_cast<std::size_t>(nc), std::vector<float>(tamanho_, 0.0f));
+    const double cauda = maximo_ * q.sampleRate + kRenderQuantum;
+    if (in.bus.silent() && static_cast<double>(q.frame - ultimoSomComEntrada_) > cauda) {
+        setOutputChannels(out, nc);
+        out.bus.zero();
+        return;
+    }
+    setOutputChannels(out, nc);
+    const float* d = tempo_.computeValues(q.frame, kRenderQuantum);
+    const bool constante = tempo_.lastWasConstant();
+    const double sr = q.sampleRate;
+    const double tam = static_cast<double>(tamanho_);
+    for (int ch = 0; ch < nc; ++ch) {
+        float* l = linha_[static_cast<std::size_t>(ch)].data();
+        const float* x = in.bus.channel(ch);
+        float* y = out.bus.channel(ch);
+        std::size_t w = escrita_;
+        for (int i = 0; i < kRenderQuantum; ++i) {
+            l[w] = in.bus.silent() ? 0.0f : x[i];
+            const double atraso = std::fmin(std::fmax(static_cast<double>(d[constante ? 0 : i]), 0.0), maximo_) * sr;
+            double pos = static_cast<double>(w) - atraso;
+            if (pos < 0) pos += tam;
+            const std::size_t i1 = static_cast<std::size_t>(pos);
+            const float t = static_cast<float>(pos - static_cast<double>(i1));
+            std::size_t i2 = i1 + 1;
+            if (i2 >= tamanho_) i2 -= tamanho_;
+            y[i] = t == 0.0f ? l[i1] : (1.0f - t) * l[i1] + t * l[i2];
+            if (++w == tamanho_) w = 0;
+        }
+    }
+    escrita_ = (escrita_ + kRenderQuantum) % tamanho_;
+    out.bus.setSilent(false);
+}
+
+DelayNode* BaseAudioContext::createDelay(const DelayOptions& o) { return criar<DelayNode>(o); }
+
+}  // namespace audio

@@ -1,0 +1,96 @@
+#include "audio/StereoPannerNode.h"
+
+#include <cmath>
+
+#include "audio/BaseAudioContext.h"
+#include "audio/errors.h"
+
+namespace audio {
+
+StereoPannerNode::StereoPannerNode(BaseAudioContext& ctx, const StereoPannerOptions& o)
+    : AudioNode(ctx, "stereoPanner", 1, 1, 2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers),
+      pan_(*this, "pan", 0.0f, -1.0f, 1.0f) {
+    registerParam(pan_);
+    saidas_[0].bus.reserve(2);
+    init(o);
+}
+
+void StereoPannerNode::init(const StereoPannerOptions& o) {
+    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers);
+    if (o.channelCount) setChannelCount(*o.channelCount);
+    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
+    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    pan_.reset(o.pan);
+    pan_.setAutomationRate(AutomationRate::aRate);
+}
+
+void StereoPannerNode::setChannelCount(int n) {
+    if (n < 1 || n > 2) throw NotSupportedError("stereoPanner: channelCount deve ser 1 ou 2");
+    AudioNode::setChannelCount(n);
+}
+
+void StereoPannerNode::setChannelCountMode(ChannelCountMode m) {
+    if (m == ChannelCountMode::max) throw NotSupportedError("stereoPanner: channelCountMode \"max\" não é permitido");
+    AudioNode::setChannelCountMode(m);
+}
+
+// "StereoPanner algorithm": equal-power; a mono input is spread by x = (pan + 1) / 2, a stereo input
+// keeps the near channel and folds part of the far one into it.
+void StereoPannerNode::process(const RenderQuantum& q) noexcept {
+    AudioNodeInput& in = entradas_[0];
+    AudioNodeOutput& out = saidas_[0];
+    setOutputChannels(out, 2);
+    if (in.bus.silent() && !pan_.hasInputs()) {
+        out.bus.zero();
+        return;
+    }
+    const float* p = pan_.computeValues(q.frame, kRenderQuantum);
+    if (in.bus.silent()) {
+        out.bus.zero();
+        return;
+    }
+    const bool k = pan_.lastWasConstant();
+    float* l = out.bus.channel(0);
+    float* r = out.bus.channel(1);
+    const float meioPi = 1.5707963267948966f;
+    if (in.bus.channels() == 1) {
+        const float* x = in.bus.channel(0);
+        float gl = 0, gr = 0;
+        for (int i = 0; i < kRenderQuantum; ++i) {
+            if (!k || i == 0) {
+                const float pan = std::fmin(1.0f, std::fmax(-1.0f, p[i]));
+                const float t = (pan + 1.0f) * 0.5f;
+                gl = std::cos(t * meioPi);
+                gr = std::sin(t * meioPi);
+            }
+            l[i] = x[i] * gl;
+            r[i] = x[i] * gr;
+        }
+    } else {
+        const float* xl = in.bus.channel(0);
+        const float* xr = in.bus.channel(1);
+        float gl = 0, gr = 0, pan = 0;
+        for (int i = 0; i < kRenderQuantum; ++i) {
+            if (!k || i == 0) {
+                pan = std::fmin(1.0f, std::fmax(-1.0f, p[i]));
+                const float t = pan <= 0 ? pan + 1.0f : pan;
+                gl = std::cos(t * meioPi);
+                gr = std::sin(t * meioPi);
+            }
+            if (pan <= 0) {
+                l[i] = xl[i] + xr[i] * gl;
+                r[i] = xr[i] * gr;
+            } else {
+                l[i] = xl[i] * gl;
+                r[i] = xr[i] + xl[i] * gr;
+            }
+        }
+    }
+    out.bus.setSilent(false);
+}
+
+StereoPannerNode* BaseAudioContext::createStereoPanner(const StereoPannerOptions& o) {
+    return criar<StereoPannerNode>(o);
+}
+
+}  // namespace audio
