@@ -1,0 +1,47 @@
+// Stems export.
+#include "compat/stems.h"
+
+#include "motor/wav.h"
+#include "projeto/arquivo.h"
+
+#include <cstdio>
+
+namespace compat {
+
+std::vector<std::size_t> faixasComStem(const projeto::Projeto& p) {
+    std::vector<std::size_t> r;
+    for (std::size_t i = 0; i < p.faixas.size(); ++i)
+        if (!p.faixas[i].clipes.empty()) r.push_back(i);
+    return r;
+}
+
+projeto::Projeto projetoSolo(const projeto::Projeto& p, std::size_t i) {
+    projeto::Projeto c = p;
+    for (std::size_t k = 0; k < c.faixas.size(); ++k) {
+        c.faixas[k].mudo = false;
+        c.faixas[k].solo = k == i;
+    }
+    return c;
+}
+
+std::string nomeStem(std::size_t posicao, const std::string& nomeFaixa) {
+    char num[32];
+    std::snprintf(num, sizeof num, "%02zu", posicao);
+    return projeto::nomeArquivo(std::string(num) + " " + nomeFaixa, ".wav");
+}
+
+Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar) {
+    const double fimSeg = p.compassos * 240.0 / p.bpm;
+    const auto lista = faixasComStem(p);
+    std::vector<Entrada> entradas;
+    entradas.reserve(lista.size());
+    for (std::size_t k = 0; k < lista.size(); ++k) {
+        const auto& f = p.faixas[lista[k]];
+        if (aoAndar) aoAndar(k, lista.size(), f.nome);
+        Render r = renderizar(projetoSolo(p, lista[k]));
+        entradas.push_back({nomeStem(k + 1, f.nome), motor::wav(r.canais, r.taxa, fimSeg)});
+    }
+    return zip(entradas);
+}
+
+}  // namespace compat
