@@ -11,6 +11,7 @@ PACOTES=(
   librtaudio-dev librtmidi-dev libcurl4-openssl-dev libcpp-httplib-dev libbrotli-dev
   python3 python3-mido unzip sox
   libebur128-dev
+  bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.sh, scripts/comparar-esticar.sh
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

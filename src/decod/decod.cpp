@@ -89,6 +89,7 @@ Buffer decodificar(const std::uint8_t* bytes, std::size_t n, const Limites& lim)
     const auto nc = static_cast<std::size_t>(info.channels);
     Buffer b;
     b.taxa = info.samplerate;
+    b.taxaArquivo = info.samplerate;
     b.canais.assign(nc, {});
     constexpr sf_count_t BLOCO = 16384;
     std::vector<float> inter(static_cast<std::size_t>(BLOCO) * nc);
@@ -120,6 +121,7 @@ Buffer reamostrar(const Buffer& b, double taxa, const Limites& lim) {
         throw ErroDecod("Taxa de amostragem inválida no arquivo de áudio.");
     Buffer r;
     r.taxa = taxa;
+    r.taxaArquivo = b.taxaArquivo;
     if (b.taxa == taxa) {
         r.canais = b.canais;
         return r;

@@ -16,6 +16,7 @@ inline constexpr double TAXA = 44100.0;
 struct Buffer {
     double taxa = TAXA;
     std::vector<std::vector<float>> canais;
+    double taxaArquivo = 0;  // the rate the file was recorded at, before resampling
 
     std::size_t quadros() const { return canais.empty() ? 0 : canais[0].size(); }
     double duracao() const { return taxa > 0 ? static_cast<double>(quadros()) / taxa : 0.0; }

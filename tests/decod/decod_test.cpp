@@ -96,6 +96,7 @@ TEST_P(Formatos, DecodificaEmEstereo44k) {
     decod::Buffer b = decod::decodificar(arq);
     EXPECT_EQ(arq, copia);  // the caller's bytes stay intact
     EXPECT_EQ(b.taxa, 44100.0);
+    EXPECT_EQ(b.taxaArquivo, double(c.taxa));
     ASSERT_EQ(b.canais.size(), 2u);
     ASSERT_EQ(b.canais[0].size(), b.canais[1].size());
     if (c.semPerdas) {

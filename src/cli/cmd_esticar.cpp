@@ -1,0 +1,92 @@
+// Subcommand esticar: changes the tempo of an audio file without changing its pitch.
+#include "comandos.h"
+
+#include "decod/decod.h"
+#include "ia/detectar.h"
+#include "motor/wav.h"
+#include "warp/warp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+double numero(const std::string& v, const std::string& opcao) {
+    char* fim = nullptr;
+    const double x = std::strtod(v.c_str(), &fim);
+    if (v.empty() || *fim != '\0' || !std::isfinite(x) || x <= 0) throw cli::ErroUso(opcao + " precisa de um número positivo");
+    return x;
+}
+
+const cli::Registro registro(
+    "esticar", "muda o andamento de um áudio sem mudar o tom",
+    "Uso: r9ura esticar ENTRADA (--razao R | --bpm DE:PARA) [--modo batidas|completo] -o SAIDA.wav\n\n"
+    "Estica ou encurta o áudio como um clipe que acompanha o andamento do projeto.\n"
+    "  --razao R         razão de andamento (andamento novo / original): 2 toca no dobro da velocidade\n"
+    "  --bpm DE:PARA     do andamento do áudio para o novo (ex.: 120:124)\n"
+    "  --modo completo   janelas sobrepostas (WSOLA), para música e voz (padrão)\n"
+    "  --modo batidas    fatias de semicolcheia na grade do áudio, para bateria e loops\n"
+    "  --bpm-audio N     andamento do áudio para as batidas com --razao (sem ele, a IA ouve)\n"
+    "  --origem S        segundo do áudio que cai na grade (batidas; padrão 0)\n"
+    "  -o SAIDA.wav      WAV de 16 bits a 44100 Hz\n",
+    [](const cli::Args& args) {
+        const auto pos = cli::posicionais(args, {"--razao", "--bpm", "--modo", "--bpm-audio", "--origem", "-o"});
+        if (pos.size() != 1) throw cli::ErroUso("diga um arquivo de entrada");
+        const std::string saida = cli::opcao(args, "-o");
+        if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.wav");
+        std::string modo = cli::opcao(args, "--modo");
+        if (modo.empty()) modo = "completo";
+        if (modo != "completo" && modo != "batidas") throw cli::ErroUso("--modo é batidas ou completo");
+        const std::string razaoTxt = cli::opcao(args, "--razao"), bpmTxt = cli::opcao(args, "--bpm");
+        if (razaoTxt.empty() == bpmTxt.empty()) throw cli::ErroUso("diga --razao R ou --bpm DE:PARA");
+        double r = 0, bpmAudio = 0;
+        if (!bpmTxt.empty()) {
+            const auto dois = bpmTxt.find(':');
+            if (dois == std::string::npos) throw cli::ErroUso("--bpm se escreve DE:PARA, como 120:124");
+            bpmAudio = numero(bpmTxt.substr(0, dois), "--bpm");
+            r = numero(bpmTxt.substr(dois + 1), "--bpm") / bpmAudio;
+        } else {
+            r = numero(razaoTxt, "--razao");
+        }
+        if (const std::string v = cli::opcao(args, "--bpm-audio"); !v.empty()) bpmAudio = numero(v, "--bpm-audio");
+        double origem = 0;
+        if (const std::string v = cli::opcao(args, "--origem"); !v.empty()) {
+            char* fim = nullptr;
+            origem = std::strtod(v.c_str(), &fim);
+            if (*fim != '\0' || !(origem >= 0)) throw cli::ErroUso("--origem é um número de segundos, 0 ou mais");
+        }
+
+        std::ifstream in(pos[0], std::ios::binary);
+        if (!in) throw std::runtime_error("não consegui abrir " + pos[0]);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const decod::Buffer b = decod::decodificar(bytes);
+
+        warp::Canais esticado;
+        if (modo == "batidas") {
+            if (bpmAudio <= 0) {
+                const auto ouvido = ia::detectarBpm(b.canais, b.taxa);
+                if (!ouvido) throw std::runtime_error("não ouvi o andamento do áudio; diga --bpm-audio N");
+                bpmAudio = *ouvido;
+                std::cout << "Andamento ouvido: " << bpmAudio << " BPM\n";
+            }
+            esticado = warp::esticarBatidas(b.canais, b.taxa, r, bpmAudio, origem);
+        } else {
+            esticado = warp::esticarCompleto(b.canais, r);
+        }
+        const std::vector<std::uint8_t> arq = motor::wav(esticado, b.taxa);
+        std::ofstream out(saida, std::ios::binary);
+        if (!out) throw std::runtime_error("não consegui criar " + saida);
+        out.write(reinterpret_cast<const char*>(arq.data()), static_cast<std::streamsize>(arq.size()));
+        if (!out.flush()) throw std::runtime_error("não consegui gravar " + saida);
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "%.2f s -> %.2f s (razão %.5f, %s)", b.duracao(),
+                      static_cast<double>(esticado.empty() ? 0 : esticado[0].size()) / b.taxa, r, modo.c_str());
+        std::cout << "Gravado " << saida << ": " << msg << "\n";
+        return 0;
+    });
+
+}  // namespace
