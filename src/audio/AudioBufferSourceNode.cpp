@@ -97,7 +97,8 @@ void AudioBufferSourceNode::process(const RenderQuantum& q) noexcept {
     }
     if (!posIniciada_) {
         posIniciada_ = true;
-        double off = std::clamp(offset_, 0.0, buf.duration()) * taxaBuf;
+        // The offset lands on the nearest whole buffer frame, as in browsers.
+        double off = std::floor(std::clamp(offset_, 0.0, buf.duration()) * taxaBuf + 0.5);
         if (fazLoop && off >= fim) off = ini + std::fmod(off - ini, fim - ini);
         // Sub-sample start: the playhead is where it would be at the first frame.
         const double atraso = static_cast<double>(q.frame + b) - startTime() * q.sampleRate;
@@ -126,7 +127,7 @@ void AudioBufferSourceNode::process(const RenderQuantum& q) noexcept {
         const std::size_t i0 = static_cast<std::size_t>(fl);
         const float t = static_cast<float>(posicao_ - fl);
         std::size_t i1 = i0 + 1;
-        if (fazLoop && static_cast<double>(i1) >= fim) i1 = static_cast<std::size_t>(ini);
+        if (fazLoop && static_cast<double>(i1) >= fim) i1 = static_cast<std::size_t>(static_cast<double>(i1) - std::floor(fim - ini));
         for (int c = 0; c < nc; ++c) {
             const float* x = buf.getChannelData(c);
             const float s0 = x[i0];

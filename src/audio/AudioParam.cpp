@@ -255,7 +255,8 @@ void AudioParam::preparar() noexcept {
 // Value at time t given that events [0, atual) have been reached and the rest have not
 // ("computation of value").
 double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
-    if (atual < eventos_.size()) {
+    // A ramp governs from where its predecessor ends (a value curve ends after its start time).
+    if (atual < eventos_.size() && t >= eventos_[atual].t0) {
         const Evento& e = eventos_[atual];
         if (e.tipo == Tipo::linear) {
             const double d = e.tempo - e.t0;

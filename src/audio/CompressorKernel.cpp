@@ -116,9 +116,12 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         const float desejado = std::min(1.0f, std::max(0.0f, detector_));
         const float desejadoEsc = std::asin(desejado) / kMeioPi;
         float difDb = linearParaDb(ganho_ / desejadoEsc);
-        if (estranho(difDb)) difDb = -1;
         float taxa;
-        if (desejadoEsc > ganho_) {
+        const bool soltando = desejadoEsc > ganho_;
+        // A target of zero (the detector starts there) gives an infinite difference: taken as 1 dB
+        // of attack, or -1 dB of release.
+        if (estranho(difDb)) difDb = soltando ? -1.0f : 1.0f;
+        if (soltando) {
             // Release: slower when the gain is far from its target.
             maxDifAtaque_ = -1;
             float x = std::clamp(difDb, -12.0f, 0.0f);

@@ -29,7 +29,7 @@ void DelayNode::init(const DelayOptions& o) {
     new (&tempo_) AudioParam(*this, "delayTime", 0.0f, 0.0f, static_cast<float>(maximo_));
     tempo_.reset(o.delayTime);
     // The line holds the longest delay plus one quantum, so a whole quantum can be read back.
-    const std::size_t t = static_cast<std::size_t>(std::ceil(maximo_ * ctx_.sampleRate())) + kRenderQuantum + 2;
+    const std::size_t t = static_cast<std::size_t>(std::ceil(maximo_ * ctx_.sampleRate())) + kRenderQuantum + 1;
     if (t != tamanho_ || linha_.size() < 2) {
         tamanho_ = t;
         linha_.assign(2, std::vector<float>(tamanho_, 0.0f));
@@ -58,7 +58,6 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
     setOutputChannels(out, nc);
     const float* d = tempo_.computeValues(q.frame, kRenderQuantum);
     const bool constante = tempo_.lastWasConstant();
-    const double sr = q.sampleRate;
     const double tam = static_cast<double>(tamanho_);
     for (int ch = 0; ch < nc; ++ch) {
         float* l = linha_[static_cast<std::size_t>(ch)].data();
@@ -67,9 +66,15 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
         std::size_t w = escrita_;
         for (int i = 0; i < kRenderQuantum; ++i) {
             l[w] = in.bus.silent() ? 0.0f : x[i];
-            const double atraso = std::fmin(std::fmax(static_cast<double>(d[constante ? 0 : i]), 0.0), maximo_) * sr;
-            double pos = static_cast<double>(w) - atraso;
+            // Delay in frames computed in float, as browsers do: 0.15 s is then exactly 6615 frames.
+            const float dt = std::fmin(std::fmax(d[constante ? 0 : i], 0.0f), static_cast<float>(maximo_));
+            // Read position in float as well (w + length - delay, wrapped): its rounding shows as
+            // a 1e-4 difference in the interpolation weights, which the references carry.
+            float posF = static_cast<float>(w) + static_cast<float>(tamanho_) - dt * q.sampleRate;
+            if (posF >= static_cast<float>(tamanho_)) posF -= static_cast<float>(tamanho_);
+            double pos = posF;
             if (pos < 0) pos += tam;
+            if (pos >= tam) pos -= tam;
             const std::size_t i1 = static_cast<std::size_t>(pos);
             const float t = static_cast<float>(pos - static_cast<double>(i1));
             std::size_t i2 = i1 + 1;

@@ -79,6 +79,7 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
     const PeriodicWave& w = *onda_;
     const int N = w.tableSize();
     const double escalaTaxa = static_cast<double>(N) / q.sampleRate;
+    const float escalaTaxaF = static_cast<float>(N) / q.sampleRate;
     const float nyq = q.sampleRate / 2;
     auto freqEm = [&](int i) {
         float fr = f[fConst ? 0 : i];
@@ -110,7 +111,8 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
         const float sa = (1.0f - t) * alta[i0] + t * alta[i0 + 1];
         const float sb = (1.0f - t) * baixa[i0] + t * baixa[i0 + 1];
         y[i] = (1.0f - mistura) * sa + mistura * sb;
-        fase_ += static_cast<double>(fr) * escalaTaxa;
+        // The increment is a float product (table size / rate in float), as in browsers.
+        fase_ += static_cast<double>(fr * escalaTaxaF);
         if (fase_ >= N || fase_ < 0) {
             fase_ -= std::floor(fase_ / N) * N;
             if (fase_ >= N) fase_ = 0;

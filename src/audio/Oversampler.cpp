@@ -13,9 +13,9 @@ constexpr double kPi = 3.14159265358979323846;
 double sinc(double x) { return x == 0 ? 1.0 : std::sin(x) / x; }
 
 // Blackman window (alpha 0.16) over K taps.
-double janela(int i) {
+double janela(double i) {
     const double a = 0.16, a0 = 0.5 * (1 - a), a1 = 0.5, a2 = 0.5 * a;
-    const double t = static_cast<double>(i) / K;
+    const double t = i / K;
     return a0 - a1 * std::cos(2 * kPi * t) + a2 * std::cos(4 * kPi * t);
 }
 
@@ -47,7 +47,7 @@ void HalfBandUp::process(const float* in, float* out, int n) noexcept {
 HalfBandDown::HalfBandDown(int maxFrames)
     : kernel_(K), impares_(static_cast<std::size_t>(K + maxFrames), 0.0f), pares_(static_cast<std::size_t>(K + maxFrames), 0.0f) {
     for (int i = 0; i < K; ++i) {
-        const double s = static_cast<double>(K / 2) - 0.5 - i;  // in input frames of the low rate
+        const double s = static_cast<double>(K / 2) + 0.5 - i;  // in frames of the low rate
         kernel_[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * sinc(kPi * s) * janela(i));
     }
 }
@@ -67,7 +67,7 @@ void HalfBandDown::process(const float* in, float* out, int n) noexcept {
     for (int j = 0; j < n; ++j) {
         const float* xo = o + K + j;
         const float* xp = p + K + j;
-        double acc = 0.5 * static_cast<double>(xp[-K / 2 + 1]);
+        double acc = 0.5 * static_cast<double>(xp[-K / 2]);
         for (int i = 0; i < K; ++i) acc += static_cast<double>(kernel_[static_cast<std::size_t>(i)]) * xo[-i];
         out[j] = static_cast<float>(acc);
     }

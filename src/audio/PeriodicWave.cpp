@@ -55,7 +55,7 @@ void PeriodicWave::construir(const std::vector<float>& real, const std::vector<f
         const float fator = std::pow(2.0f, -centsCortados / 1200.0f);
         const std::size_t parciais = static_cast<std::size_t>(fator * static_cast<float>(maxParciais));
         std::fill(x.begin(), x.end(), std::complex<double>(0, 0));
-        for (std::size_t k = 1; k < std::min(parciais, L); ++k) {
+        for (std::size_t k = 1; k < std::min(parciais + 1, L); ++k) {
             if (k >= static_cast<std::size_t>(maxParciais)) break;
             // x(n) = sum a_k cos + b_k sin  =  Re sum (a_k - i b_k) e^{+i 2 pi k n / N}
             x[k] = std::complex<double>(real[k], -static_cast<double>(imag[k]));
