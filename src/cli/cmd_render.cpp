@@ -1,0 +1,128 @@
+// Subcommand render: renders a project (or the demo song) offline to a 16-bit WAV.
+#include "comandos.h"
+
+#include "motor/Biblioteca.h"
+#include "motor/render.h"
+#include "motor/wav.h"
+#include "projeto/arquivo.h"
+#include "projeto/fabrica.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::string lerTexto(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("não consegui ler " + caminho);
+    return ss.str();
+}
+
+double numero(const std::string& s, const char* oque) {
+    char* fim = nullptr;
+    const double x = std::strtod(s.c_str(), &fim);
+    if (s.empty() || !fim || *fim || !std::isfinite(x)) throw cli::ErroUso(std::string(oque) + " inválido: " + s);
+    return x;
+}
+
+std::string tempo(double seg) {
+    char b[32];
+    const int m = static_cast<int>(seg / 60);
+    std::snprintf(b, sizeof b, "%d:%04.1f", m, seg - 60.0 * m);
+    return b;
+}
+
+std::string decimal(double x, int casas) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.*f", casas, x);
+    std::string s = b;
+    for (auto& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
+const cli::Registro render(
+    "render", "renderiza a música em um WAV de 16 bits",
+    "Uso: r9ura render PROJETO.r9uvo|--demo -o SAIDA.wav [--de COMPASSO --ate COMPASSO] [--taxa HZ]\n\n"
+    "Renderiza a música fora de tempo real pelo mesmo motor que toca ao vivo e grava um WAV de\n"
+    "16 bits, cortado no fim da música (a cauda de 2 s é renderizada mas não gravada).\n"
+    "  --demo        usa a música de demonstração em vez de um arquivo\n"
+    "  --de N        primeiro compasso (contado de 1; padrão 1)\n"
+    "  --ate N       último compasso, incluído (padrão: o fim da música)\n"
+    "  --taxa HZ     taxa de amostragem (padrão 44100)\n"
+    "Mostra a duração, o pico e o RMS do que foi gravado e quanto tempo a renderização levou.\n",
+    [](const cli::Args& a) {
+        const auto pos = cli::posicionais(a, {"-o", "--de", "--ate", "--taxa"});
+        const bool demo = cli::temOpcao(a, "--demo");
+        if (demo == !pos.empty() || pos.size() > 1) throw cli::ErroUso("diga um arquivo de projeto ou --demo");
+        const std::string saida = cli::opcao(a, "-o");
+        if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.wav");
+
+        projeto::Projeto p;
+        projeto::MapaAmostras mapa;
+        if (demo) {
+            p = projeto::projetoDemo();
+        } else {
+            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTexto(pos[0]));
+            p = std::move(lido.projeto);
+            for (auto& s : lido.amostras) mapa[s.id] = std::move(s);
+        }
+
+        motor::OpcoesRender o;
+        if (auto s = cli::opcao(a, "--taxa"); !s.empty()) o.taxa = numero(s, "taxa");
+        if (auto s = cli::opcao(a, "--de"); !s.empty()) o.ini = numero(s, "compasso") - 1;
+        if (auto s = cli::opcao(a, "--ate"); !s.empty()) o.fim = numero(s, "compasso");
+        const double fim = o.fim ? *o.fim : p.compassos;
+        if (o.ini < 0 || fim <= o.ini || fim > p.compassos)
+            throw cli::ErroUso("intervalo de compassos fora da música (1 a " +
+                               std::to_string(static_cast<int>(p.compassos)) + ")");
+
+        const bool terminal = isatty(STDERR_FILENO) != 0;
+        if (terminal)
+            o.progresso = [](double f) {
+                const int n = static_cast<int>(f * 30);
+                std::fprintf(stderr, "\r[%-30.*s] %3d%%", n, "##############################",
+                             static_cast<int>(f * 100));
+                std::fflush(stderr);
+            };
+
+        motor::Biblioteca am;
+        const std::size_t ruins = am.carregar(mapa);
+        const auto t0 = std::chrono::steady_clock::now();
+        motor::Audio audio = motor::renderizar(p, am, o);
+        const double seg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (terminal) std::fprintf(stderr, "\r%*s\r", 40, "");
+
+        const double corte = (fim - o.ini) * 240.0 / p.bpm;
+        const auto bytes = motor::wav(audio.canais, audio.taxa, corte);
+        {
+            std::ofstream out(saida, std::ios::binary);
+            if (!out) throw std::runtime_error("não consegui criar " + saida);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out.flush()) throw std::runtime_error("não consegui gravar " + saida);
+        }
+        motor::Audio cortado = audio;
+        const std::size_t n = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
+        for (auto& c : cortado.canais) c.resize(n);
+        const motor::Analise an = motor::analisar(cortado);
+        if (ruins) std::cout << "Aviso: " << ruins << " amostra(s) não puderam ser lidas e ficam em silêncio.\n";
+        std::cout << "Gravado em " << saida << "\n"
+                  << "Duração:    " << tempo(an.segundos) << " (" << n << " quadros a "
+                  << static_cast<long>(audio.taxa) << " Hz)\n"
+                  << "Pico:       " << decimal(an.picoDb, 2) << " dBFS\n"
+                  << "RMS:        " << decimal(an.rmsDb, 2) << " dBFS\n"
+                  << "Renderizou em " << decimal(seg, 2) << " s (" << decimal(audio.segundos() / seg, 1)
+                  << "x o tempo real)\n";
+        return 0;
+    });
+
+}  // namespace

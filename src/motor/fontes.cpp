@@ -1,0 +1,414 @@
+// Sound sources: drum hits, noise bursts, synth and sampler notes, held notes, previews and the
+// metronome click. Each call builds fresh nodes for one hit or note, gives every source its stop
+// time and hands the nodes back to the context, so the graph frees itself.
+#include "motor/Motor.h"
+
+#include "projeto/teoria.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace motor {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+audio::OscillatorType tipoOsc(Forma f) {
+    switch (f) {
+        case Forma::seno: return audio::OscillatorType::sine;
+        case Forma::quadrada: return audio::OscillatorType::square;
+        case Forma::triangulo: return audio::OscillatorType::triangle;
+        default: return audio::OscillatorType::sawtooth;
+    }
+}
+
+}  // namespace
+
+double harmonico(int q, int n) noexcept {
+    const double dn = n;
+    switch (q) {
+        case 0: return n == 1 ? 1.0 : 0.0;
+        case 1: return n <= 10 ? 1.0 / (dn * dn) * (n % 2 == 0 ? 0.6 : 1.0) : 0.0;
+        case 2: return 1.0 / dn;
+        case 3: return n % 2 == 1 ? 1.0 / dn : 0.0;
+        case 4: return std::sin(0.2 * PI * dn) / dn;
+        case 5: return n <= 40 ? 0.5 / std::sqrt(dn) : 0.0;
+        case 6:
+            return (1.0 / dn) *
+                   (0.25 + 2.2 * std::exp(-(dn - 7) * (dn - 7) / 6.0) + 1.4 * std::exp(-(dn - 13) * (dn - 13) / 10.0));
+        case 7: return (n == 1 || n == 3 || n == 5 || n == 9 || n == 15) ? 0.8 / std::sqrt(dn) : 0.0;
+        default: return 0.0;
+    }
+}
+
+const audio::PeriodicWavePtr& Motor::onda(int q) {
+    auto& w = ondas_[static_cast<std::size_t>(q)];
+    if (!w) {
+        std::vector<float> re(HARM + 1, 0.0f), im(HARM + 1, 0.0f);
+        for (int n = 1; n <= HARM; ++n) im[static_cast<std::size_t>(n)] = static_cast<float>(harmonico(q, n));
+        w = ctx.createPeriodicWave(std::move(re), std::move(im));
+    }
+    return w;
+}
+
+Mistura Motor::tabela(double pos) noexcept {
+    Mistura m;
+    const double q = std::clamp(std::isfinite(pos) ? pos : 0.5, 0.0, 1.0) * 7.0;
+    const int a = static_cast<int>(std::floor(q));
+    const int b = std::min(7, a + 1);
+    const double f = q - a;
+    if (a == b) {
+        m.ondas[0] = {7, 1.0};
+        m.n = 1;
+        return m;
+    }
+    m.ondas[0] = {a, std::cos(f * PI / 2)};
+    m.ondas[1] = {b, std::sin(f * PI / 2)};
+    m.n = 2;
+    return m;
+}
+
+void Motor::iniciarFonte(audio::AudioScheduledSourceNode* s, double t, double, bool guardar) noexcept {
+    if (guardar) return;
+    // While the transport runs, kept until it has started, so that a restart can still silence it.
+    if (tocando && pendentes_.size() < pendentes_.capacity())
+        pendentes_.push_back({s, t});
+    else
+        s->release();
+}
+
+void Motor::ruidoEm(double t, double freq, double dur, double vol, audio::BiquadFilterType tipo,
+                    audio::AudioNode& destino) noexcept {
+    try {
+        audio::AudioBufferSourceOptions so;
+        so.buffer = ruido_;
+        auto* src = ctx.createBufferSource(so);
+        audio::BiquadFilterOptions fo;
+        fo.type = tipo;
+        fo.frequency = static_cast<float>(freq);
+        if (tipo == audio::BiquadFilterType::bandpass) fo.Q = 1.2f;
+        auto* f = ctx.createBiquadFilter(fo);
+        auto* g = ctx.createGain();
+        g->gain().setValueAtTime(static_cast<float>(vol), t);
+        g->gain().exponentialRampToValueAtTime(0.001f, t + dur);
+        src->connect(*f).connect(*g).connect(destino);
+        src->start(t, acaso_.uniforme() * 0.5, dur + 0.02);
+        f->release();
+        g->release();
+        iniciarFonte(src, t, t + dur + 0.02, false);
+    } catch (...) {
+        ++falhas;
+    }
+}
+
+void Motor::bateria(int voz, double t, double v, audio::AudioNode& destino, const Kit& kit) noexcept {
+    if (voz < 0 || voz > 4) return;
+    const double razao = std::pow(2.0, kit.tom / 12.0);
+    const double dec = kit.decai > 0 ? kit.decai : 1.0;
+    try {
+        if (const auto& amostra = kit.vozes[static_cast<std::size_t>(voz)]) {
+            const double dur = std::min(amostra->duration() / razao, 4.0) * std::min(1.0, dec);
+            audio::AudioBufferSourceOptions so;
+            so.buffer = amostra;
+            so.playbackRate = static_cast<float>(razao);
+            auto* src = ctx.createBufferSource(so);
+            auto* g = ctx.createGain();
+            g->gain().setValueAtTime(static_cast<float>(0.9 * v), t);
+            if (dec < 1) g->gain().setTargetAtTime(0.0f, t + 0.6 * dur, 0.12 * dur);
+            src->connect(*g).connect(destino);
+            src->start(t);
+            src->stop(t + dur + 0.05);
+            g->release();
+            iniciarFonte(src, t, t + dur + 0.05, false);
+            return;
+        }
+        using audio::BiquadFilterType;
+        auto tom = [&](audio::OscillatorType tipo, double f0, double f1, double tGlide, double nivel, double tFim,
+                       double tStop) {
+            audio::OscillatorOptions oo;
+            oo.type = tipo;
+            oo.frequency = static_cast<float>(f0 * razao);
+            auto* o = ctx.createOscillator(oo);
+            o->frequency().setValueAtTime(static_cast<float>(f0 * razao), t);
+            o->frequency().exponentialRampToValueAtTime(static_cast<float>(f1 * razao), t + tGlide);
+            auto* g = ctx.createGain();
+            g->gain().setValueAtTime(static_cast<float>(nivel), t);
+            g->gain().exponentialRampToValueAtTime(0.001f, t + tFim);
+            o->connect(*g).connect(destino);
+            o->start(t);
+            o->stop(t + tStop);
+            g->release();
+            iniciarFonte(o, t, t + tStop, false);
+        };
+        switch (voz) {
+            case 0:  // kick
+                tom(audio::OscillatorType::sine, 165, 47, 0.11, 0.95 * v, 0.34 * dec, 0.36 * dec);
+                ruidoEm(t, 3500, 0.008, 0.25 * v, BiquadFilterType::highpass, destino);
+                break;
+            case 1:  // clap
+                ruidoEm(t, 1500, 0.02, 0.28 * v, BiquadFilterType::bandpass, destino);
+                ruidoEm(t + 0.011, 1500, 0.02, 0.28 * v, BiquadFilterType::bandpass, destino);
+                ruidoEm(t + 0.023, 1500, 0.15 * dec, 0.28 * v, BiquadFilterType::bandpass, destino);
+                break;
+            case 2:  // closed hat
+                ruidoEm(t, 8500, 0.045 * dec, 0.2 * v, BiquadFilterType::highpass, destino);
+                break;
+            case 3:  // open hat
+                ruidoEm(t, 7000, 0.24 * dec, 0.14 * v, BiquadFilterType::highpass, destino);
+                break;
+            case 4:  // perc
+                tom(audio::OscillatorType::triangle, 430, 300, 0.08, 0.35 * v, 0.12 * dec, 0.14 * dec);
+                ruidoEm(t, 2600, 0.02, 0.1 * v, BiquadFilterType::bandpass, destino);
+                break;
+        }
+    } catch (...) {
+        ++falhas;
+    }
+}
+
+NotaTocada Motor::nota(const Sintese& s, int nota, double t, double dur, double vel, audio::AudioNode& destino,
+                       bool guardar) noexcept {
+    NotaTocada h;
+    try {
+        const double hz = 440.0 * std::pow(2.0, (nota - 69) / 12.0);
+        audio::BiquadFilterOptions fo;
+        fo.type = audio::BiquadFilterType::lowpass;
+        fo.Q = static_cast<float>(s.reso);
+        fo.frequency = static_cast<float>(s.corte);
+        auto* filtro = ctx.createBiquadFilter(fo);
+        const double topo = std::min(18000.0, s.corte + s.env);
+        filtro->frequency().setValueAtTime(static_cast<float>(s.corte), t);
+        filtro->frequency().linearRampToValueAtTime(static_cast<float>(topo), t + 0.004);
+        filtro->frequency().setTargetAtTime(static_cast<float>(s.corte), t + 0.004, std::max(0.01, s.decai / 3.0));
+
+        const double nivel = s.nivel * vel;
+        const double fim = t + std::max(dur, s.ataque + 0.01);
+        auto* g = ctx.createGain();
+        g->gain().setValueAtTime(0.0f, t);
+        g->gain().linearRampToValueAtTime(static_cast<float>(nivel), t + s.ataque);
+        g->gain().setValueAtTime(static_cast<float>(nivel), fim);
+        g->gain().setTargetAtTime(0.0f, fim, std::max(0.005, s.solta / 4.0));
+        const double pare = fim + s.solta + 0.05;
+
+        const int vozes = std::max(1, static_cast<int>(std::floor(s.vozes)));
+        const Mistura mix = s.forma == Forma::tabela ? tabela(s.pos) : Mistura{};
+        auto guardarFonte = [&](audio::OscillatorNode* o) {
+            o->start(t);
+            o->stop(pare);
+            if (guardar && h.n < NotaTocada::MAX_FONTES)
+                h.fontes[static_cast<std::size_t>(h.n++)] = o;
+            else if (guardar)
+                o->release();
+            else
+                iniciarFonte(o, t, pare, false);
+        };
+        for (int i = 0; i < vozes; ++i) {
+            const double det = vozes == 1 ? 0.0 : (static_cast<double>(i) / (vozes - 1) - 0.5) * 2.0 * s.det;
+            if (s.forma == Forma::tabela) {
+                for (int k = 0; k < mix.n; ++k) {
+                    const Peso& w = mix.ondas[static_cast<std::size_t>(k)];
+                    if (w.peso < 0.02) continue;
+                    audio::OscillatorOptions oo;
+                    oo.type = audio::OscillatorType::custom;
+                    oo.periodicWave = onda(w.quadro);
+                    oo.frequency = static_cast<float>(hz);
+                    oo.detune = static_cast<float>(det);
+                    auto* o = ctx.createOscillator(oo);
+                    if (w.peso < 0.999) {
+                        auto* pg = ctx.createGain({{}, static_cast<float>(w.peso)});
+                        o->connect(*pg).connect(*filtro);
+                        pg->release();
+                    } else {
+                        o->connect(*filtro);
+                    }
+                    guardarFonte(o);
+                }
+            } else {
+                audio::OscillatorOptions oo;
+                oo.type = tipoOsc(s.forma);
+                oo.frequency = static_cast<float>(hz);
+                oo.detune = static_cast<float>(det);
+                auto* o = ctx.createOscillator(oo);
+                o->connect(*filtro);
+                guardarFonte(o);
+            }
+        }
+        if (s.sub != 0) {
+            audio::OscillatorOptions oo;
+            oo.frequency = static_cast<float>(hz / 2);
+            auto* o = ctx.createOscillator(oo);
+            auto* sg = ctx.createGain({{}, static_cast<float>(s.sub)});
+            o->connect(*sg).connect(*g);
+            sg->release();
+            guardarFonte(o);
+        }
+        filtro->connect(*g).connect(destino);
+        filtro->release();
+        h.g = g;
+        h.solta = s.solta;
+        if (!guardar) g->release();
+    } catch (...) {
+        ++falhas;
+    }
+    return h;
+}
+
+NotaTocada Motor::amostraNota(const Amostrador& s, const std::shared_ptr<const audio::AudioBuffer>& amostra, int nota, double t, double dur,
+                              double vel, audio::AudioNode& destino, bool guardar) noexcept {
+    NotaTocada h;
+    if (!amostra || amostra->length() < 2) return h;
+    try {
+        const double r = std::pow(2.0, (nota - s.raiz + s.transpor) / 12.0);
+        const double D = amostra->duration();
+        // The region stays inside the buffer whatever the settings say.
+        const double ini = std::min(s.ini * D, std::max(0.0, D - 0.005));
+        const double fimReg = std::min(D, std::max(ini + 0.005, s.fim * D));
+        const double regiao = (fimReg - ini) / r;
+
+        audio::AudioBufferSourceOptions so;
+        so.buffer = amostra;
+        so.playbackRate = static_cast<float>(r);
+        auto* src = ctx.createBufferSource(so);
+        audio::BiquadFilterOptions fo;
+        fo.type = audio::BiquadFilterType::lowpass;
+        fo.frequency = static_cast<float>(s.corte);
+        fo.Q = static_cast<float>(s.reso);
+        auto* filtro = ctx.createBiquadFilter(fo);
+        auto* g = ctx.createGain();
+        const double nivel = s.nivel * vel;
+        const double tA = t + std::max(0.001, s.ataque);
+        g->gain().setValueAtTime(0.0f, t);
+        double fimSom;
+        if (s.umTiro) {
+            fimSom = t + regiao;
+            if (tA < fimSom) {
+                g->gain().linearRampToValueAtTime(static_cast<float>(nivel), tA);
+                g->gain().setValueAtTime(static_cast<float>(nivel), std::max(tA, fimSom - 0.01));
+            } else {
+                // Region shorter than the attack: up and straight down, events in time order.
+                g->gain().linearRampToValueAtTime(static_cast<float>(nivel), t + (fimSom - t) * 0.5);
+            }
+            g->gain().linearRampToValueAtTime(0.0f, fimSom);
+        } else {
+            g->gain().linearRampToValueAtTime(static_cast<float>(nivel), tA);
+            const double solta = t + std::max(dur, s.ataque + 0.005);
+            g->gain().setValueAtTime(static_cast<float>(nivel), solta);
+            g->gain().setTargetAtTime(0.0f, solta, std::max(0.005, s.solta / 4.0));
+            fimSom = solta + s.solta + 0.05;
+            if (s.repetir) {
+                src->setLoop(true);
+                src->setLoopStart(ini);
+                src->setLoopEnd(fimReg);
+            } else {
+                fimSom = std::min(fimSom, t + regiao);
+            }
+        }
+        src->connect(*filtro).connect(*g).connect(destino);
+        filtro->release();
+        src->start(t, ini);
+        src->stop(fimSom + 0.01);
+        h.g = g;
+        h.solta = s.solta;
+        if (guardar) {
+            h.fontes[0] = src;
+            h.n = 1;
+        } else {
+            g->release();
+            iniciarFonte(src, t, fimSom + 0.01, false);
+        }
+    } catch (...) {
+        ++falhas;
+    }
+    return h;
+}
+
+void Motor::clique(double t, bool forte) noexcept {
+    try {
+        audio::OscillatorOptions oo;
+        oo.frequency = forte ? 1760.0f : 1100.0f;
+        auto* o = ctx.createOscillator(oo);
+        auto* g = ctx.createGain();
+        g->gain().setValueAtTime(0.25f, t);
+        g->gain().exponentialRampToValueAtTime(0.001f, t + 0.05);
+        o->connect(*g).connect(*limite);
+        o->start(t);
+        o->stop(t + 0.06);
+        g->release();
+        iniciarFonte(o, t, t + 0.06, false);
+    } catch (...) {
+        ++falhas;
+    }
+}
+
+Motor::Soltura Motor::notaViva(const Plano& p, const std::string& fid, int n, double vel) {
+    Soltura s;
+    aplicarMix(p);
+    const PlanoFaixa* f = p.faixa(fid);
+    if (!f) return s;
+    Canal& c = canal(fid);
+    const double t = ctx.currentTime() + 0.005;
+    if (f->tipo == TipoFaixa::synth) {
+        s.nota = nota(f->sintese, n, t, 60.0, vel, *c.entrada, true);
+    } else if (f->tipo == TipoFaixa::sampler) {
+        s.nota = amostraNota(f->amostrador, f->amostra, n, t, 60.0, vel, *c.entrada, true);
+        s.umTiro = f->amostrador.umTiro;
+    }
+    s.valida = s.nota.g != nullptr;
+    return s;
+}
+
+void Motor::soltar(Soltura& s) noexcept {
+    if (!s.valida) return;
+    s.valida = false;
+    NotaTocada& h = s.nota;
+    if (!s.umTiro) {
+        const double agora = ctx.currentTime();
+        try {
+            const float v = h.g->gain().value();
+            h.g->gain().cancelScheduledValues(agora);
+            h.g->gain().setValueAtTime(v, agora);
+            h.g->gain().setTargetAtTime(0.0f, agora, std::max(0.005, h.solta / 4.0));
+        } catch (...) {
+            ++falhas;
+        }
+        for (int i = 0; i < h.n; ++i) {
+            auto* f = h.fontes[static_cast<std::size_t>(i)];
+            if (f->ended()) continue;
+            try {
+                f->stop(agora + h.solta + 0.1);
+            } catch (...) {
+            }
+        }
+    }
+    for (int i = 0; i < h.n; ++i) h.fontes[static_cast<std::size_t>(i)]->release();
+    h.g->release();
+    h.n = 0;
+    h.g = nullptr;
+}
+
+void Motor::ouvir(const Plano& p, const std::string& fid, int vozOuNota) {
+    aplicarMix(p);
+    const PlanoFaixa* f = p.faixa(fid);
+    if (!f) return;
+    Canal& c = canal(fid);
+    const double t = ctx.currentTime() + 0.01;
+    const double d16 = p.segCasa();
+    switch (f->tipo) {
+        case TipoFaixa::bateria: bateria(vozOuNota, t, 1.0, *c.entrada, f->kit); break;
+        case TipoFaixa::synth: nota(f->sintese, vozOuNota, t, 2 * d16, 0.9, *c.entrada); break;
+        case TipoFaixa::sampler:
+            amostraNota(f->amostrador, f->amostra, vozOuNota, t, 4 * d16, 0.9, *c.entrada);
+            break;
+        default: break;
+    }
+}
+
+void Motor::tocarPad(const Plano& p, const std::string& fid, int voz, double vel) {
+    const PlanoFaixa* f = p.faixa(fid);
+    if (!f || f->tipo != TipoFaixa::bateria) return;
+    Canal& c = canal(fid);
+    bateria(voz, ctx.currentTime() + 0.003, vel, *c.entrada, f->kit);
+}
+
+}  // namespace motor
