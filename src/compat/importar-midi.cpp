@@ -46,11 +46,13 @@ bool limitar(projeto::Clipe& c, double fim) {
 
 std::string numeroTexto(double x) {
     if (!std::isfinite(x)) return "0";
+    if (x == 0) return "0";  // also -0
     char b[400];
     for (int prec = 0; prec <= 17; ++prec) {
         std::snprintf(b, sizeof b, "%.*f", prec, x);
-        if (std::strtod(b, nullptr) == x) break;
+        if (std::strtod(b, nullptr) == x) return b;
     }
+    std::snprintf(b, sizeof b, "%.17g", x);  // very small or very large: exponent form
     return b;
 }
 

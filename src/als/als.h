@@ -1,0 +1,67 @@
+// Live Set export: the project as an Ableton Live 12 set in a ZIP with its samples. Tracks,
+// arrangement clips, Live-view slots (first 8) as Session clips, tempo, volume, pan and mute; each
+// drum, synth or sampler track also gets an audio track with its own sound rendered. Control side
+// (may take long: one offline render per such track).
+#pragma once
+
+#include "compat/stems.h"
+#include "compat/zip.h"
+#include "projeto/Projeto.h"
+#include "projeto/arquivo.h"
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace als {
+
+using Bytes = compat::Bytes;
+
+// The text is meant for the user (Portuguese).
+struct ErroAls : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A sample as the exporter needs it: its name and its decoded audio (no channels when it could
+// not be decoded: its clips are left out).
+struct AmostraAls {
+    std::string nome;
+    compat::Render audio;
+};
+using Amostras = std::map<std::string, AmostraAls>;
+
+// Decodes every sample of the map (44.1 kHz); one that fails keeps its name and no audio.
+Amostras decodificar(const projeto::MapaAmostras& mapa);
+
+// Progress texts: "Gravando o som de ${nome}…" before each render, "Montando o set do Ableton…"
+// before the assembly.
+using ProgressoAls = std::function<void(const std::string&)>;
+
+inline constexpr int CENAS = 8;
+
+// Live's colour index (0..69) for a track colour of the palette; (i * 7) mod 70 otherwise, i the
+// track's index among the exported tracks.
+int corLive(const std::string& cor, int i);
+
+// Live's drum note of a voice (C1 = kick); 37 for an unknown voice.
+int notaBateria(const std::string& voz);
+
+// The set's XML text (before gzip) and the sample files, for the tests and the ZIP.
+struct Set {
+    std::string xml;
+    std::vector<compat::Entrada> amostras;  // "Samples/Imported/${file}.wav", in the order written
+};
+Set montarSet(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
+              const ProgressoAls& aoAndar = {});
+
+// gzip (RFC 1952) of the bytes, one pass.
+Bytes gzip(const std::string& texto);
+
+// The ZIP: "${nome} Project/${nome}.als" then every sample under "${nome} Project/Samples/Imported/".
+// A template path that is missing raises ErroAls "modelo do Ableton sem ${caminho}"; a render
+// failure propagates.
+Bytes exportarAls(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
+                  const ProgressoAls& aoAndar = {});
+
+}  // namespace als
