@@ -192,7 +192,19 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
     validarTempo(cancelTime, "cancelAndHoldAtTime");
     double t = cancelTime;
     if (renderizando()) t = std::max(t, agora());
-    const float v = static_cast<float>(timelineValueAt(t));
+    // Ramps and curves hold their value at t itself; a running setTarget holds the value of the
+    // frame where the cancel takes effect, ceil(t * rate) (both as Chromium renders).
+    double tValor = t;
+    {
+        std::size_t a = 0;
+        while (a < eventos_.size() && eventos_[a].tempo <= t) ++a;
+        const bool rampaDepois = a < eventos_.size() && (eventos_[a].tipo == Tipo::linear || eventos_[a].tipo == Tipo::exponential);
+        if (!rampaDepois && a > 0 && eventos_[a - 1].tipo == Tipo::setTarget) {
+            const double sr = dono_.context().sampleRate();
+            tValor = std::ceil(t * sr) / sr;
+        }
+    }
+    const float v = static_cast<float>(timelineValueAt(tValor));
     // First event strictly after t.
     std::size_t i2 = 0;
     while (i2 < eventos_.size() && eventos_[i2].tempo <= t) ++i2;
@@ -232,10 +244,14 @@ void AudioParam::preparar() noexcept {
                     e.t0 = p.tempo;
                     e.v0 = p.valor;
                     break;
-                case Tipo::setTarget:
-                    e.t0 = p.tempo;
-                    e.v0 = p.v0;
+                case Tipo::setTarget: {
+                    // From the setTarget's first frame and the value it has there (Chromium).
+                    const double sr = dono_.context().sampleRate();
+                    e.t0 = std::ceil(p.tempo * sr) / sr;
+                    e.v0 = p.constante <= 0 ? p.valor
+                                             : p.valor + (p.v0 - p.valor) * std::exp(-(e.t0 - p.tempo) / p.constante);
                     break;
+                }
                 case Tipo::curve:
                     e.t0 = p.tempo + p.duracao;
                     e.v0 = p.valor;
