@@ -1,0 +1,199 @@
+// Offline render of tiny projects built in code: length, alignment, timing of hits and notes,
+// determinism and bad input. Expected values are derived from the project, not recorded.
+#include "motor/render.h"
+
+#include "motor/wav.h"
+#include "projeto/catalogo.h"
+#include "projeto/fabrica.h"
+#include "projeto/teoria.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace projeto;
+
+constexpr double TAXA = 44100;
+
+Projeto vazio(double compassos = 1, double bpm = 124) {
+    Projeto p;
+    p.bpm = bpm;
+    p.compassos = compassos;
+    p.faixas.clear();
+    return p;
+}
+
+// Drum track with one clip on bar 0 and only the given hits (voice, casa, value).
+Faixa bateria(std::vector<std::tuple<std::string, int, int>> hits, double comp = 1) {
+    Faixa f = faixaNova("bateria", 0);
+    Clipe c = clipeNovo(f, 0, comp);
+    for (auto& [v, l] : *c.padrao) std::fill(l.begin(), l.end(), 0);
+    for (auto& [v, s, x] : hits) c.linhaMut(v)[static_cast<std::size_t>(s)] = x;
+    f.clipes = {c};
+    return f;
+}
+
+Faixa synth(std::vector<Nota> notas, double comp = 1) {
+    Faixa f = faixaNova("synth", 1);
+    f.duck = 0;
+    Clipe c = clipeNovo(f, 0, comp);
+    c.len = 1;
+    c.notas = std::move(notas);
+    f.clipes = {c};
+    return f;
+}
+
+motor::Audio render(const Projeto& p, motor::OpcoesRender o = {}) {
+    motor::Biblioteca am;
+    return motor::renderizar(p, am, o);
+}
+
+// First frame whose absolute value (either channel) passes `limiar`.
+std::size_t primeiro(const motor::Audio& a, double limiar, std::size_t desde = 0) {
+    for (std::size_t i = desde; i < a.quadros(); ++i)
+        for (const auto& c : a.canais)
+            if (std::fabs(c[i]) > limiar) return i;
+    return a.quadros();
+}
+
+TEST(Render, ComprimentoDaMusicaEDoCorte) {
+    // 64 bars at 124 BPM: 123.87 s of song plus the 2-second tail.
+    EXPECT_EQ(motor::quadrosRender(124, 0, 64, 44100), 5550910u);
+    EXPECT_EQ(static_cast<std::size_t>(std::floor(64 * 240.0 / 124 * 44100 + 0.5)), 5462710u);
+    // A real render has exactly that length once the master delay is cut.
+    auto a = render(vazio(2));
+    EXPECT_EQ(a.quadros(), motor::quadrosRender(124, 0, 2, TAXA));
+    ASSERT_EQ(a.canais.size(), 2u);
+}
+
+TEST(Render, ProjetoVazioEhSilencio) {
+    auto an = motor::analisar(render(vazio(1)));
+    EXPECT_DOUBLE_EQ(an.picoDb, -180);
+    EXPECT_DOUBLE_EQ(an.rmsDb, -120);
+    EXPECT_NEAR(an.segundos, 240.0 / 124 + 2, 1e-4);
+}
+
+TEST(Render, LatenciaDoMestreEhMedidaERemovida) {
+    const int lat = motor::latenciaMestre(TAXA);
+    // Two look-ahead compressors in the master chain.
+    EXPECT_GT(lat, 0);
+    EXPECT_EQ(motor::latenciaMestre(TAXA), lat);
+    Projeto p = vazio(1);
+    p.faixas.push_back(bateria({{"kick", 0, 1}}));
+    auto a = render(p);
+    // The kick's first sample sits at frame 0 (the beater noise makes it non-zero at once).
+    EXPECT_LE(primeiro(a, 1e-4), 1u);
+    // And it really is the kick: loud within the first 20 ms.
+    EXPECT_LT(primeiro(a, 0.1), static_cast<std::size_t>(0.02 * TAXA));
+}
+
+TEST(Render, SwingAtrasaAsSemicolcheiasImpares) {
+    for (double swing : {0.0, 50.0}) {
+        Projeto p = vazio(1);
+        Faixa f = bateria({{"perc", 1, 1}});
+        f.som->swing = swing;
+        p.faixas.push_back(f);
+        auto a = render(p);
+        const double d16 = 60.0 / 124 / 4;
+        const double esperado = (1 + swing / 100 * 0.5) * d16 * TAXA;
+        EXPECT_NEAR(static_cast<double>(primeiro(a, 1e-4)), esperado, 2.0) << "swing " << swing;
+    }
+}
+
+TEST(Render, FracoTemQuatroDecimosDoForte) {
+    auto hat = [](int valor) {
+        Projeto p = vazio(1);
+        p.faixas.push_back(bateria({{"hat", 0, valor}}));
+        p.faixas[0].vol = 0.05;  // keep the master compressors out of it
+        return render(p).canais[0];
+    };
+    auto forte = hat(1), fraco = hat(2);
+    // The same burst (same noise, the render's seed) at 0.4 of the level; compared over the first
+    // frames, before the two exponential decays (both aim at 0.001) drift apart.
+    int n = 0;
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (std::fabs(forte[i]) < 1e-6) continue;
+        EXPECT_NEAR(fraco[i] / forte[i], 0.4, 0.004) << i;
+        ++n;
+    }
+    EXPECT_GT(n, 5);
+}
+
+TEST(Render, NotaSoaNoventaEDoisPorCento) {
+    Projeto p = vazio(1);
+    Faixa f = synth({Nota{57, 0, 4, 1.0, Json::object()}});
+    f.som->ataque = 0.001;
+    f.som->solta = 0;
+    f.som->sub = 0;
+    f.vol = 0.3;
+    p.faixas.push_back(f);
+    auto a = render(p);
+    const double d16 = 60.0 / 124 / 4;
+    // The last frame above -40 dB of the peak: the gate end plus ln(100) release time constants.
+    double pico = 0;
+    for (float x : a.canais[0]) pico = std::max(pico, static_cast<double>(std::fabs(x)));
+    std::size_t ultimo = 0;
+    for (std::size_t i = 0; i < a.quadros(); ++i)
+        if (std::fabs(a.canais[0][i]) > pico * 0.01) ultimo = i;
+    const double fimEsperado = (4 * 0.92 * d16 + 0.005 * std::log(100.0)) * TAXA;
+    EXPECT_NEAR(static_cast<double>(ultimo), fimEsperado, 0.004 * TAXA);
+}
+
+TEST(Render, MesmoProjetoMesmosBytes) {
+    Projeto demo = projetoDemo();
+    motor::OpcoesRender o;
+    o.ini = 24;
+    o.fim = 26;
+    auto a = render(demo, o);
+    auto b = render(demo, o);
+    const double corte = 2 * 240.0 / demo.bpm;
+    EXPECT_EQ(motor::wav(a.canais, a.taxa, corte), motor::wav(b.canais, b.taxa, corte));
+    auto an = motor::analisar(a);
+    EXPECT_GT(an.rmsDb, -40);
+    EXPECT_LT(an.picoDb, 20 * std::log10(0.967));  // the ceiling never lets full scale through
+}
+
+TEST(Render, EntradaRuimTocaOQuePodeESemCair) {
+    Projeto p = vazio(2);
+    Faixa f = bateria({{"kick", 0, 1}, {"hat", 2, 1}});
+    f.som->amostras = std::vector<std::pair<std::string, std::string>>{{"kick", "a-sumiu"}};
+    Efeito estranho;
+    estranho.id = "e-x";
+    estranho.tipo = "flanger";
+    Efeito eq;
+    eq.id = "e-eq";
+    eq.tipo = "eq";
+    eq.p = {{"corte", "muito"}, {"grave", 1e9}};
+    f.efeitos = std::vector<Efeito>{estranho, eq};
+    f.autos = std::vector<std::pair<std::string, std::vector<Ponto>>>{
+        {"fx:e-removido:freq", {{0, 0.5}}}, {"vol", {{0, 0.5}, {16, 1.0}}}};
+    f.vol = 1e6;
+    f.pan = -7;
+    Clipe alem = f.clipes[0];
+    alem.id = "c-alem";
+    alem.ini = 40;  // past the song's end
+    f.clipes.push_back(alem);
+    p.faixas.push_back(f);
+    Faixa s = faixaNova("sampler", 2);
+    s.som->amostra = std::optional<std::string>("nao-existe");
+    Clipe cs = clipeNovo(s, 0, 1);
+    cs.notas = std::vector<Nota>{Nota{60, 0, 2, std::nullopt, Json::object()}};
+    s.clipes = {cs};
+    p.faixas.push_back(s);
+    Faixa au = faixaNova("audio", 3);
+    Clipe ca = clipeNovo(au, 0, 1);
+    ca.amostra = std::optional<std::string>("tambem-nao");
+    au.clipes = {ca};
+    p.faixas.push_back(au);
+
+    auto a = render(p);
+    bool finito = true;
+    for (const auto& c : a.canais)
+        for (float x : c) finito = finito && std::isfinite(x);
+    EXPECT_TRUE(finito);
+    EXPECT_GT(motor::analisar(a).picoDb, -60);  // the synthetic kick and hat still play
+}
+
+}  // namespace
