@@ -1,6 +1,7 @@
 // Stems export.
 #include "compat/stems.h"
 
+#include "motor/render.h"
 #include "motor/wav.h"
 #include "projeto/arquivo.h"
 
@@ -28,6 +29,13 @@ std::string nomeStem(std::size_t posicao, const std::string& nomeFaixa) {
     char num[32];
     std::snprintf(num, sizeof num, "%02zu", posicao);
     return projeto::nomeArquivo(std::string(num) + " " + nomeFaixa, ".wav");
+}
+
+Renderizador renderizadorMotor(motor::Biblioteca& am) {
+    return [&am](const projeto::Projeto& p) {
+        motor::Audio a = motor::renderizar(p, am);
+        return Render{a.taxa, std::move(a.canais)};
+    };
 }
 
 Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace motor {
+class Biblioteca;
+}
+
 namespace compat {
 
 // Rendered audio: planar channels at `taxa` Hz, the first casa of the song at frame 0.
@@ -21,6 +25,10 @@ struct Render {
 // Renders a whole project offline (the song plus its tail). The caller binds the sample map and
 // the engine; the exporters only say which project to render.
 using Renderizador = std::function<Render(const projeto::Projeto&)>;
+
+// The engine's offline render (whole song plus tail, 44.1 kHz) over the samples of `am`, which
+// must outlive the returned function.
+Renderizador renderizadorMotor(motor::Biblioteca& am);
 
 // Progress: index from 0, count, track name; called before each track is rendered.
 using ProgressoStems = std::function<void(std::size_t, std::size_t, const std::string&)>;

@@ -1,0 +1,185 @@
+// Subcommands for interchange files: stems, midi, importar-midi, als.
+#include "comandos.h"
+
+#include "als/als.h"
+#include "compat/importar-midi.h"
+#include "compat/midi-escrita.h"
+#include "compat/midi-leitura.h"
+#include "compat/stems.h"
+#include "motor/Biblioteca.h"
+#include "projeto/arquivo.h"
+#include "projeto/fabrica.h"
+#include "projeto/teoria.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::string lerTudo(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("não consegui ler " + caminho);
+    return ss.str();
+}
+
+void gravar(const std::string& caminho, const compat::Bytes& b) {
+    std::ofstream out(caminho, std::ios::binary);
+    if (!out) throw std::runtime_error("não consegui criar " + caminho);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    if (!out.flush()) throw std::runtime_error("não consegui gravar " + caminho);
+}
+
+struct Aberto {
+    projeto::Projeto p;
+    projeto::MapaAmostras mapa;
+};
+
+// A project file, or the demo song with --demo.
+Aberto abrir(const cli::Args& a, const std::vector<std::string>& comValor) {
+    const auto pos = cli::posicionais(a, comValor);
+    const bool demo = cli::temOpcao(a, "--demo");
+    if (demo == !pos.empty() || pos.size() > 1) throw cli::ErroUso("diga um arquivo de projeto ou --demo");
+    Aberto r;
+    if (demo) {
+        r.p = projeto::projetoDemo();
+        return r;
+    }
+    projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTudo(pos[0]));
+    r.p = std::move(lido.projeto);
+    for (auto& s : lido.amostras) r.mapa[s.id] = std::move(s);
+    return r;
+}
+
+bool terminal() { return isatty(STDERR_FILENO) != 0; }
+
+// One progress line, rewritten in place on a terminal.
+void linha(const std::string& s) {
+    if (!terminal()) return;
+    std::fprintf(stderr, "\r\033[K%s", s.c_str());
+    std::fflush(stderr);
+}
+void limparLinha() {
+    if (terminal()) std::fprintf(stderr, "\r\033[K");
+}
+
+std::string saidaOu(const cli::Args& a, const std::string& padrao) {
+    std::string s = cli::opcao(a, "-o");
+    return s.empty() ? padrao : s;
+}
+
+const cli::Registro stems(
+    "stems", "grava um WAV por faixa (stems) em um ZIP",
+    "Uso: r9ura stems PROJETO.r9uvo|--demo [-o SAIDA.zip]\n\n"
+    "Renderiza cada faixa que tem clipes no arranjo sozinha (solo, sem mudo), do compasso 1 ao fim\n"
+    "da música, e guarda um WAV de 16 bits por faixa (\"01 Bateria.wav\"…) em um ZIP sem compressão.\n"
+    "Todos os stems têm o tamanho exato da música, então caem alinhados em outro programa.\n"
+    "  -o SAIDA.zip  onde gravar (padrão: \"NOME BPMBPM CAMELOT stems.zip\")\n",
+    [](const cli::Args& a) {
+        Aberto ab = abrir(a, {"-o"});
+        const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) +
+                                                                      "BPM " + projeto::camelot(ab.p.tom) + " stems",
+                                                                  ".zip"));
+        motor::Biblioteca am;
+        const std::size_t ruins = am.carregar(ab.mapa);
+        const compat::Bytes z =
+            compat::stems(ab.p, compat::renderizadorMotor(am), [](std::size_t i, std::size_t n, const std::string& nome) {
+                linha("Stems: " + std::to_string(i + 1) + " de " + std::to_string(n) + " (" + nome + ")…");
+            });
+        limparLinha();
+        gravar(saida, z);
+        if (ruins) std::cout << "Aviso: " << ruins << " amostra(s) não puderam ser lidas e ficam em silêncio.\n";
+        std::cout << "Stems prontos: um WAV por faixa, todos começando no compasso 1.\n"
+                  << compat::faixasComStem(ab.p).size() << " stem(s) em " << saida << "\n";
+        return 0;
+    });
+
+const cli::Registro midi(
+    "midi", "grava as faixas de bateria e notas como arquivo MIDI",
+    "Uso: r9ura midi PROJETO.r9uvo|--demo [-o SAIDA.mid]\n\n"
+    "Grava um Standard MIDI File (tipo 1, 96 ticks por semínima) com o andamento da música e uma\n"
+    "trilha por faixa de bateria (canal 10), synth ou sampler (canal 1). Faixas de áudio ficam de fora.\n"
+    "  -o SAIDA.mid  onde gravar (padrão: \"NOME BPMBPM.mid\")\n",
+    [](const cli::Args& a) {
+        Aberto ab = abrir(a, {"-o"});
+        const std::string saida =
+            saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
+        gravar(saida, compat::midi(ab.p));
+        std::cout << "MIDI gravado em " << saida << "\n";
+        return 0;
+    });
+
+const cli::Registro importarMidi(
+    "importar-midi", "acrescenta as trilhas de um arquivo MIDI a um projeto",
+    "Uso: r9ura importar-midi ARQUIVO.mid [--em PROJETO.r9uvo] -o SAIDA.r9uvo\n\n"
+    "Lê um arquivo MIDI (tipo 0 ou 1) e acrescenta uma faixa por trilha com notas: bateria quando\n"
+    "todas as notas estão no canal 10, senão um synth com o timbre escolhido pelas notas (baixo,\n"
+    "pad, stab ou lead). A música cresce em frases de 8 compassos até 512; o andamento do projeto\n"
+    "não muda.\n"
+    "  --em PROJETO  projeto ao qual acrescentar (padrão: um projeto novo)\n"
+    "  -o SAIDA      onde gravar o projeto resultante\n",
+    [](const cli::Args& a) {
+        const auto pos = cli::posicionais(a, {"-o", "--em"});
+        if (pos.size() != 1) throw cli::ErroUso("diga um arquivo MIDI");
+        const std::string saida = cli::opcao(a, "-o");
+        if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.r9uvo");
+        Aberto ab;
+        if (auto em = cli::opcao(a, "--em"); !em.empty()) {
+            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTudo(em));
+            ab.p = std::move(lido.projeto);
+            for (auto& s : lido.amostras) ab.mapa[s.id] = std::move(s);
+        } else {
+            ab.p = projeto::projetoVazio();
+        }
+        const std::string bytes = lerTudo(pos[0]);
+        compat::LeituraMidi m;
+        try {
+            m = compat::lerMidi(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        } catch (const compat::ErroCompat&) {
+            throw;
+        } catch (const std::exception&) {
+            throw compat::ErroCompat(compat::MIDI_ILEGIVEL);
+        }
+        const compat::ImportacaoMidi r = compat::importarMidi(ab.p, m);
+        const std::string texto = projeto::arquivoProjeto(ab.p, ab.mapa);
+        gravar(saida, compat::Bytes(texto.begin(), texto.end()));
+        std::cout << r.aviso << "\n";
+        return 0;
+    });
+
+const cli::Registro als(
+    "als", "exporta um set do Ableton Live 12 (ZIP com o .als e os áudios)",
+    "Uso: r9ura als PROJETO.r9uvo|--demo [-o SAIDA.zip]\n\n"
+    "Exporta a música como um set do Ableton Live 12: um ZIP com a pasta \"NOME Project\", o arquivo\n"
+    "\"NOME.als\" e os áudios em Samples/Imported. Faixas de bateria, synth e sampler viram uma faixa\n"
+    "MIDI com as notas e, logo abaixo, uma faixa de áudio com o som já renderizado; os slots do\n"
+    "modo ao vivo (até 8) viram clipes da Session View.\n"
+    "  -o SAIDA.zip  onde gravar (padrão: \"NOME (Ableton).zip\")\n",
+    [](const cli::Args& a) {
+        Aberto ab = abrir(a, {"-o"});
+        const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " (Ableton)", ".zip"));
+        linha("Preparando o set do Ableton…");
+        motor::Biblioteca am;
+        am.carregar(ab.mapa);
+        const als::Amostras amostras = als::decodificar(ab.mapa);
+        compat::Bytes z;
+        try {
+            z = als::exportarAls(ab.p, amostras, compat::renderizadorMotor(am), linha);
+        } catch (const std::exception& e) {
+            limparLinha();
+            throw std::runtime_error(std::string("Não consegui gerar o set do Ableton: ") + e.what());
+        }
+        limparLinha();
+        gravar(saida, z);
+        std::cout << "Pronto: abra o zip e dê dois cliques no .als dentro da pasta. Precisa do Ableton Live 12.\n"
+                  << "Gravado em " << saida << "\n";
+        return 0;
+    });
+
+}  // namespace
