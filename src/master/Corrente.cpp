@@ -5,6 +5,7 @@
 
 namespace master {
 
+
 void Corrente::preparar(double fs) {
     const Ajustes& a = ajustes;
     fs_ = fs;
@@ -99,18 +100,19 @@ void Corrente::processarAntes(double& l, double& r) noexcept {
     }
 }
 
-void Corrente::processarDepois(double& l, double& r) noexcept {
+void Corrente::processarLimite(double& l, double& r) noexcept {
     gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
     l *= gEmpurrao_;
     r *= gEmpurrao_;
     if (saturar_) {
         const double m = satMistura_, k = satK_;
-        l = (1 - m) * l + m * std::tanh(k * l) / k;
-        r = (1 - m) * r + m * std::tanh(k * r) / k;
+        const Par x = par(l, r);
+        const Par y = (1 - m) * x + m * tanhPar(k * x) / k;
+        l = y[0];
+        r = y[1];
     }
     limitador_.processar(l, r);
     medidor_.medir(l, r);
-    detector_.acumular(l, r);
     if (++limpezaDepois_ == PERIODO_LIMPEZA) {
         limpezaDepois_ = 0;
         medidor_.limparMinusculos();

@@ -29,7 +29,14 @@ public:
     // `empurraoDb`, so a search over the push can run them once and replay their output.
     void processarAntes(double& l, double& r) noexcept;
     // Push, saturation, limiter and output meters.
-    void processarDepois(double& l, double& r) noexcept;
+    void processarDepois(double& l, double& r) noexcept {
+        processarLimite(l, r);
+        detector_.acumular(l, r);
+    }
+    // The same without the output true-peak detector, for callers that measure the peak of the
+    // finished output themselves (the detector starts from silence, so measuring the stored output
+    // afterwards gives the same maximum).
+    void processarLimite(double& l, double& r) noexcept;
 
     // Output frame i carries input frame i - latencia().
     int latencia() const noexcept { return limitador_.antecipacao() + 6; }

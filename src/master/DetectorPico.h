@@ -47,7 +47,7 @@ public:
 
     double maximo() const noexcept { return maximo_; }
     // Coefficient h[n], n = 0..47.
-    double coeficiente(int n) const noexcept { return g_[n % FASES][POR_FASE - 1 - n / FASES]; }
+    double coeficiente(int n) const noexcept { return g_[n % FASES][POR_FASE - 1 - n / FASES][0]; }
 
 private:
     void empurrar(double l, double r) noexcept {
@@ -59,7 +59,8 @@ private:
 
     // g_[p][j] = h[4(11 - j) + p]: phase p as a straight dot product with the history from the
     // oldest (j = 0) to the newest (j = 11) sample.
-    alignas(16) double g_[FASES][POR_FASE];
+    // Each coefficient in both lanes, so the products need no broadcast.
+    Par g_[FASES][POR_FASE];
     double somaAbs_ = 1.0;  // bound on the interpolator's gain, with a margin for rounding
     Par hist_[2 * POR_FASE];
     int pos_ = 0;

@@ -35,6 +35,7 @@ void Limitador::processar(double& l, double& r) noexcept {
         calculado_ = true;
     }
     const std::size_t cap = fila_.size();
+    auto indice = [cap](std::size_t i) { return i >= cap ? i - cap : i; };  // i < 2 cap
 
     // Required gain of this frame (1 when its peak stays at or below the ceiling).
     const double p = detector_.medirAcima(l, r, C_);
@@ -42,11 +43,11 @@ void Limitador::processar(double& l, double& r) noexcept {
 
     // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones from
     // the front.
-    while (tamanho_ > 0 && fila_[(frente_ + tamanho_ - 1) % cap].ganho >= q) --tamanho_;
-    fila_[(frente_ + tamanho_) % cap] = {n_, q};
+    while (tamanho_ > 0 && fila_[indice(frente_ + tamanho_ - 1)].ganho >= q) --tamanho_;
+    fila_[indice(frente_ + tamanho_)] = {n_, q};
     ++tamanho_;
     while (tamanho_ > 0 && fila_[frente_].quadro <= n_ - (A_ + 1)) {
-        frente_ = (frente_ + 1) % cap;
+        frente_ = indice(frente_ + 1);
         --tamanho_;
     }
     const double minimo = fila_[frente_].ganho;

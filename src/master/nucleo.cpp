@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "master/Corrente.h"
+#include "master/DetectorPico.h"
 
 namespace master {
 
@@ -114,9 +115,11 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     const std::size_t total = n + lat;
 
     // The stages before the push are the same in every pass: the first pass keeps their output
-    // (exact doubles) and later passes replay it. The output frame i - lat is written over the
-    // input frame already read, so no output arrays are needed.
+    // (exact doubles) and later passes replay it. The output of the pass is kept in doubles; its
+    // true peak is measured once at the end, from the output of the best push (the last pass run
+    // always is that one), which equals what the chain's output detector would have read.
     std::vector<Par> cache(total);
+    std::vector<Par> saida(n);
     bool gravado = false;
 
     auto passada = [&](double empurrao) {
@@ -133,21 +136,26 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
                 c.processarAntes(xl, xr);
                 cache[i] = par(xl, xr);
             }
-            c.processarDepois(xl, xr);
-            if (i >= lat) {
-                l[i - lat] = static_cast<float>(xl);
-                r[i - lat] = static_cast<float>(xr);
-            }
+            c.processarLimite(xl, xr);
+            if (i >= lat) saida[i - lat] = par(xl, xr);
         }
         gravado = true;
         return c.medidor().integrado();
     };
     auto melhor = [&] {
         res.depois.lufs = c.medidor().integrado();
-        res.depois.picoReal = dbtp(c.detector().maximo());
         res.depois.lra = c.medidor().faixaDinamica();
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor);
+    cache = {};
+
+    DetectorPico pico;
+    for (std::size_t i = 0; i < n; ++i) {
+        pico.acumular(saida[i][0], saida[i][1]);
+        l[i] = static_cast<float>(saida[i][0]);
+        r[i] = static_cast<float>(saida[i][1]);
+    }
+    res.depois.picoReal = dbtp(pico.maximo());
 
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;

@@ -217,8 +217,10 @@ TEST(Masterizar, EntradaInvalida) {
     for (std::size_t i = 0; i < m.size(); ++i) ASSERT_TRUE(std::isfinite(m.l[i]) && std::isfinite(m.r[i]));
 }
 
-// The same search run the plain way: every pass through Corrente::processar, output in doubles.
-std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const master::Resultado& ref) {
+// The same search run the plain way: every pass through Corrente::processar, output in doubles,
+// true peak from the chain's own output detector in the last pass.
+std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const master::Resultado& ref,
+                                 double& picoReal) {
     master::Corrente c;
     c.ajustes = ref.ajustes;
     std::vector<double> ol(in.size()), orr(in.size());
@@ -231,6 +233,7 @@ std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const mas
             c.processar(l, r);
             if (i >= lat) ol[i - lat] = l, orr[i - lat] = r;
         }
+        picoReal = master::dbtp(c.detector().maximo());
     }
     return std::vector<float>(ol.begin(), ol.end());
 }
@@ -241,7 +244,9 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     auto out = in;
     const auto res = master::masterizarSinal(out.l.data(), out.r.data(), out.size(), fs, -8, -1);
     EXPECT_GE(res.busca.empurroes.size(), 2u);
-    EXPECT_EQ(out.l, masterIngenuo(in, fs, res));
+    double picoReal = 0;
+    EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
+    EXPECT_EQ(res.depois.picoReal, picoReal);
 }
 
 TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
