@@ -1,0 +1,35 @@
+// Subcommand grafo: renders a graph written in the web-audio oracle's JSON format with our audio
+// graph engine and writes a 32-bit float WAV, for comparison with the oracle's Chromium render.
+#include "comandos.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "audio/graph-json.h"
+#include "audio/wav-float.h"
+
+namespace {
+
+const cli::Registro grafo(
+    "grafo", "renderiza um grafo de áudio em JSON (formato do oráculo) em um WAV float",
+    "Uso: r9ura grafo GRAFO.json SAIDA.wav\n\n"
+    "Monta o grafo descrito no JSON (nós, parâmetros e automações, ligações, buffers, ondas\n"
+    "periódicas e suspensões) num contexto offline e grava o resultado como WAV de 32 bits float,\n"
+    "no mesmo formato que o oráculo grava a renderização do Chromium.\n"
+    "Mostra uma linha JSON com quadros, canais, taxa e o tempo da renderização em ms.\n"
+    "Um grafo inválido (tipo de nó desconhecido, ligação para um nó que não existe, buffer ausente,\n"
+    "valor não finito...) dá um erro que nomeia o culpado e sai com código 1.\n",
+    [](const cli::Args& a) {
+        const auto pos = cli::posicionais(a, {});
+        if (pos.size() != 2) throw cli::ErroUso("diga o grafo e o WAV de saída");
+        const audio::GraphRender r = audio::renderGraphFile(pos[0]);
+        audio::writeWavFloat(pos[1], *r.buffer);
+        char linha[160];
+        std::snprintf(linha, sizeof linha, "{\"frames\":%zu,\"channels\":%d,\"sampleRate\":%g,\"renderMs\":%.1f}",
+                      r.buffer->length(), r.buffer->numberOfChannels(), static_cast<double>(r.buffer->sampleRate()),
+                      r.renderSeconds * 1000.0);
+        std::cout << linha << "\n";
+        return 0;
+    });
+
+}  // namespace
