@@ -9,17 +9,25 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 
 namespace {
 
 std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
+    std::error_code erro;
+    if (!std::filesystem::is_regular_file(caminho, erro)) throw std::runtime_error(caminho + " não é um arquivo");
+    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto tamanho = in.tellg();
+    if (tamanho < 0) throw std::runtime_error("não consegui ler " + caminho);
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(tamanho));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size())))
+        throw std::runtime_error("não consegui ler " + caminho);
+    return b;
 }
 
 std::string nomeDoArquivo(const std::string& caminho) {
@@ -157,7 +165,7 @@ const cli::Registro registro(
             std::cout << lista.dump(2) << "\n";
             return falhou ? 1 : 0;
         }
-        std::size_t larg = 7;
+        std::size_t larg = 9;
         for (const auto& a : res) larg = std::max(larg, nomeDoArquivo(a.arquivo).size() + 2);
         std::cout << coluna("Arquivo", larg) << coluna("Duração", 10) << coluna("Canais", 8) << coluna("Taxa", 9)
                   << coluna("BPM", 30) << coluna("Tom", 20) << "Nota\n";

@@ -118,18 +118,18 @@ constexpr long long HS = 512;       // synthesis hop
 constexpr long long BUSCA = 512;    // search range, each side
 constexpr long long SOBRE = N - HS; // overlap scored by the search
 
-// Sum of x[i] * y[i] for i < n with four running sums (products of floats are exact in double).
+// Sum of x[i] * y[i] for i < n, in eight float lanes the compiler turns into vector code. The
+// scores only rank candidates; digital silence still scores exactly 0 everywhere, so the first
+// candidate keeps winning there.
 double produto(const float* x, const float* y, long long n) {
-    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    float a[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     long long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        a0 += static_cast<double>(x[i]) * y[i];
-        a1 += static_cast<double>(x[i + 1]) * y[i + 1];
-        a2 += static_cast<double>(x[i + 2]) * y[i + 2];
-        a3 += static_cast<double>(x[i + 3]) * y[i + 3];
-    }
-    for (; i < n; ++i) a0 += static_cast<double>(x[i]) * y[i];
-    return (a0 + a1) + (a2 + a3);
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j) a[j] += x[i + j] * y[i + j];
+    double s = 0;
+    for (; i < n; ++i) s += static_cast<double>(x[i]) * y[i];
+    return s + ((static_cast<double>(a[0]) + a[1]) + (static_cast<double>(a[2]) + a[3])) +
+           ((static_cast<double>(a[4]) + a[5]) + (static_cast<double>(a[6]) + a[7]));
 }
 
 // Finds the input position near `nominal` whose start best matches the input from `alvo` on.
@@ -148,46 +148,39 @@ public:
     }
 
 private:
-    // `cand` candidates start at `p0`, spaced `passoCand`; each score takes `cont` products spaced
-    // `passo` frames. Gathers both sides into contiguous arrays first.
+    // `cand` candidates start at `p0`, spaced `passoCand` (a divisor of `passo`); each score takes
+    // `cont` products spaced `passo` frames. Both sides are gathered into contiguous arrays first:
+    // the candidates share passo / passoCand lattices of input frames.
     long long passada(long long p0, long long cand, long long passoCand, long long cont, long long alvo,
                       long long passo) {
-        // Products available on the target side.
         const long long contAlvo = alvo >= len_ ? 0 : std::min(cont, (len_ - alvo + passo - 1) / passo);
         for (long long u = 0; u < contAlvo; ++u) y_[static_cast<std::size_t>(u)] = m_[static_cast<std::size_t>(alvo + u * passo)];
 
+        const long long redes = passo / passoCand;
+        const long long tot = (cand - 1) / redes + 1 + cont;
+        if (static_cast<long long>(x_.size()) < redes * tot) x_.resize(static_cast<std::size_t>(redes * tot));
+        for (long long r = 0; r < redes; ++r) {
+            const long long base = p0 + r * passoCand;
+            // Lattice points inside the input: t in [t0, t1).
+            const long long t0 = std::min(tot, base >= 0 ? 0 : (-base + passo - 1) / passo);
+            const long long t1 = std::max(t0, std::min(tot, base >= len_ ? 0 : (len_ - base + passo - 1) / passo));
+            float* x = x_.data() + r * tot;
+            std::fill(x, x + t0, 0.0f);
+            for (long long t = t0; t < t1; ++t) x[t] = m_[static_cast<std::size_t>(base + t * passo)];
+            std::fill(x + t1, x + tot, 0.0f);
+        }
+
         long long melhorP = -1;
         double melhorS = -std::numeric_limits<double>::infinity();
-        if (passoCand == passo) {
-            // Candidates and products share one lattice: gather it once.
-            const long long tot = cand - 1 + cont;
-            if (static_cast<long long>(x_.size()) < tot) x_.resize(static_cast<std::size_t>(tot));
-            for (long long t = 0; t < tot; ++t) {
-                const long long idx = p0 + t * passo;
-                x_[static_cast<std::size_t>(t)] = (idx >= 0 && idx < len_) ? m_[static_cast<std::size_t>(idx)] : 0.0f;
-            }
-            for (long long ci = 0; ci < cand; ++ci) {
-                const long long p = p0 + ci * passoCand;
-                if (p < 0) continue;
-                const long long contP = p >= len_ ? 0 : std::min(contAlvo, (len_ - p + passo - 1) / passo);
-                const double s = produto(x_.data() + ci, y_.data(), contP);
-                if (s > melhorS) {
-                    melhorS = s;
-                    melhorP = p;
-                }
-            }
-        } else {
-            if (static_cast<long long>(x_.size()) < cont) x_.resize(static_cast<std::size_t>(cont));
-            for (long long ci = 0; ci < cand; ++ci) {
-                const long long p = p0 + ci * passoCand;
-                if (p < 0) continue;
-                const long long contP = p >= len_ ? 0 : std::min(contAlvo, (len_ - p + passo - 1) / passo);
-                for (long long u = 0; u < contP; ++u) x_[static_cast<std::size_t>(u)] = m_[static_cast<std::size_t>(p + u * passo)];
-                const double s = produto(x_.data(), y_.data(), contP);
-                if (s > melhorS) {
-                    melhorS = s;
-                    melhorP = p;
-                }
+        for (long long ci = 0; ci < cand; ++ci) {
+            const long long p = p0 + ci * passoCand;
+            if (p < 0) continue;
+            const long long contP = p >= len_ ? 0 : std::min(contAlvo, (len_ - p + passo - 1) / passo);
+            const float* x = x_.data() + (ci % redes) * tot + ci / redes;
+            const double s = produto(x, y_.data(), contP);
+            if (s > melhorS) {
+                melhorS = s;
+                melhorP = p;
             }
         }
         return melhorP;
@@ -244,12 +237,14 @@ Canais esticarCompleto(const Canais& entrada, double r) {
         float* s = soma.data() + base;
         for (long long i = 0; i < usa; ++i) s[i] += janela[static_cast<std::size_t>(i)];
     }
+    // Divide by the window sum where it is large enough to trust.
+    for (long long j = 0; j < nOut; ++j) {
+        float& w = soma[static_cast<std::size_t>(j)];
+        w = w > 0.001f ? 1.0f / w : 1.0f;
+    }
     for (std::size_t ch = 0; ch < nc; ++ch) {
         auto& out = saida[ch];
-        for (long long j = 0; j < nOut; ++j) {
-            const float w = soma[static_cast<std::size_t>(j)];
-            if (w > 0.001f) out[static_cast<std::size_t>(j)] /= w;
-        }
+        for (long long j = 0; j < nOut; ++j) out[static_cast<std::size_t>(j)] *= soma[static_cast<std::size_t>(j)];
         out.resize(static_cast<std::size_t>(nOut));
     }
     return saida;
@@ -288,8 +283,13 @@ std::string fixo(double x, int casas) {
         if (j < 0) dig.insert(dig.begin(), '1');
     }
     const std::size_t ni = dig.size() - static_cast<std::size_t>(casas);
-    std::string r = (negativo ? "-" : "") + dig.substr(0, ni);
-    if (casas > 0) r += "." + dig.substr(ni);
+    std::string r;
+    if (negativo) r += '-';
+    r.append(dig, 0, ni);
+    if (casas > 0) {
+        r += '.';
+        r.append(dig, ni, std::string::npos);
+    }
     return r;
 }
 
@@ -314,18 +314,28 @@ std::string textoNumero(double x) {
     const int k = static_cast<int>(dig.size());
     const int n = expo + 1;  // position of the decimal point
     std::string r;
+    if (negativo) r += '-';
     if (k <= n && n <= 21) {
-        r = dig + std::string(static_cast<std::size_t>(n - k), '0');
+        r += dig;
+        r.append(static_cast<std::size_t>(n - k), '0');
     } else if (0 < n && n <= 21) {
-        r = dig.substr(0, static_cast<std::size_t>(n)) + "." + dig.substr(static_cast<std::size_t>(n));
+        r.append(dig, 0, static_cast<std::size_t>(n));
+        r += '.';
+        r.append(dig, static_cast<std::size_t>(n), std::string::npos);
     } else if (-6 < n && n <= 0) {
-        r = "0." + std::string(static_cast<std::size_t>(-n), '0') + dig;
+        r += "0.";
+        r.append(static_cast<std::size_t>(-n), '0');
+        r += dig;
     } else {
-        r = dig.substr(0, 1);
-        if (k > 1) r += "." + dig.substr(1);
-        r += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+        r += dig[0];
+        if (k > 1) {
+            r += '.';
+            r.append(dig, 1, std::string::npos);
+        }
+        r += n - 1 >= 0 ? "e+" : "e-";
+        r += std::to_string(std::abs(n - 1));
     }
-    return negativo ? "-" + r : r;
+    return r;
 }
 
 std::string chave(const std::string& modo, double r, double bpmOrig, double origem) {
