@@ -12,16 +12,14 @@ void AudioBus::reserve(int channels) {
     }
 }
 
-void AudioBus::setChannels(int channels) noexcept {
-    // Growing past the reservation allocates; nodes reserve their usual count ahead, so this only
-    // happens when a graph first carries more channels than it was built for.
-    if (channels > reservados_) reserve(channels);
-    canais_ = channels;
-}
+// Growing past the reservation allocates; nodes reserve their usual count ahead, so this only
+// happens when a graph first carries more channels than it was built for.
+void AudioBus::crescer(int channels) noexcept { reserve(channels); }
 
-void AudioBus::zero() noexcept {
+void AudioBus::zerar() noexcept {
     std::fill(dados_.begin(), dados_.begin() + static_cast<std::ptrdiff_t>(canais_) * kRenderQuantum, 0.0f);
     silencio_ = true;
+    zerados_ = canais_;
 }
 
 namespace {
@@ -33,6 +31,17 @@ void somar(float* d, const float* s, float g = 1.0f) noexcept {
 }  // namespace
 
 void AudioBus::copyFrom(const AudioBus& src, ChannelInterpretation interp) noexcept {
+    if (src.silent()) {
+        zero();
+        return;
+    }
+    if (src.channels() == canais_) {
+        std::copy(src.dados_.begin(), src.dados_.begin() + static_cast<std::ptrdiff_t>(canais_) * kRenderQuantum,
+                  dados_.begin());
+        silencio_ = false;
+        zerados_ = 0;
+        return;
+    }
     std::fill(dados_.begin(), dados_.begin() + static_cast<std::ptrdiff_t>(canais_) * kRenderQuantum, 0.0f);
     sumFrom(src, interp);
 }
@@ -42,6 +51,7 @@ void AudioBus::copyFrom(const AudioBus& src, ChannelInterpretation interp) noexc
 void AudioBus::sumFrom(const AudioBus& src, ChannelInterpretation interp) noexcept {
     if (src.silent()) return;
     silencio_ = false;
+    zerados_ = 0;
     const int ns = src.channels();
     const int nd = canais_;
     if (ns == nd) {

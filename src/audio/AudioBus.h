@@ -17,25 +17,38 @@ public:
     // Control side: makes room for `channels` channels so that render code never allocates.
     void reserve(int channels);
     // Render side: sets the channel count (within what was reserved; grows otherwise).
-    void setChannels(int channels) noexcept;
+    void setChannels(int channels) noexcept {
+        if (channels > reservados_) crescer(channels);
+        canais_ = channels;
+    }
     int channels() const noexcept { return canais_; }
     float* channel(int c) noexcept { return dados_.data() + static_cast<std::size_t>(c) * kRenderQuantum; }
     const float* channel(int c) const noexcept {
         return dados_.data() + static_cast<std::size_t>(c) * kRenderQuantum;
     }
     bool silent() const noexcept { return silencio_; }
-    void setSilent(bool s) noexcept { silencio_ = s; }
-    // Zeroes every channel and marks the bus silent.
-    void zero() noexcept;
+    // Marks the bus as holding sound (false) or, after the caller zeroed every channel, silence.
+    void setSilent(bool s) noexcept {
+        silencio_ = s;
+        zerados_ = s ? canais_ : 0;
+    }
+    // Zeroes every channel and marks the bus silent (nothing to do when it already is).
+    void zero() noexcept {
+        if (silencio_ && zerados_ >= canais_) return;
+        zerar();
+    }
     // Adds `src` into this bus with the W3C up/down-mixing rules ("Channel Up-Mixing and Down-Mixing").
     void sumFrom(const AudioBus& src, ChannelInterpretation interp) noexcept;
     void copyFrom(const AudioBus& src, ChannelInterpretation interp) noexcept;
 
 private:
+    void crescer(int channels) noexcept;
+    void zerar() noexcept;
     std::vector<float> dados_;
     int canais_ = 1;
     int reservados_ = 0;
     bool silencio_ = true;
+    int zerados_ = 0;  // channels known to hold zeros while silent
 };
 
 }  // namespace audio

@@ -231,6 +231,20 @@ void AudioNode::mixInputs() noexcept {
     if (algum) ultimoSomComEntrada_ = ctx_.currentFrame() + kRenderQuantum;
 }
 
+bool AudioNode::saidasSilenciosas() const noexcept {
+    for (const auto& o : saidas_)
+        if (!o.bus.silent()) return false;
+    return true;
+}
+
+bool AudioNode::podePular(const RenderQuantum&) const noexcept {
+    if (!repousa()) return false;
+    for (const auto& in : entradas_)
+        for (const AudioNodeOutput* s : in.sources)
+            if (!s->bus.silent()) return false;
+    return saidasSilenciosas();
+}
+
 bool AudioNode::allInputsSilent() const noexcept {
     for (const auto& in : entradas_)
         if (!in.bus.silent()) return false;

@@ -110,6 +110,19 @@ protected:
     // Sets how many channels an output carries this quantum.
     static void setOutputChannels(AudioNodeOutput& o, int n) noexcept { o.bus.setChannels(n); }
     bool allInputsSilent() const noexcept;
+    // True when rendering this quantum can be skipped: the node would output the silence its
+    // outputs already hold. Nodes whose output is silent whenever their inputs are set
+    // silenciaSemEntrada_; sources override.
+    virtual bool podePular(const RenderQuantum& q) const noexcept;
+    bool saidasSilenciosas() const noexcept;
+    bool silenciaSemEntrada_ = false;
+    // With silent inputs this node would output silence and keep its state (default: the nodes
+    // that set silenciaSemEntrada_). Filters, delays, the convolver and the compressor say so once
+    // their tails are over.
+    virtual bool repousa() const noexcept { return silenciaSemEntrada_; }
+    // Sources: first frame at which the source must render (INT64_MAX: never again, until start or
+    // stop is called); -1 for other nodes.
+    virtual std::int64_t proximaAtividade() const noexcept { return -1; }
 
     BaseAudioContext& ctx_;
     std::vector<AudioNodeInput> entradas_;
@@ -129,6 +142,7 @@ private:
     bool liberado_ = false;
     bool ativo_ = true;       // false while in a pool
     int marca_ = 0;           // traversal mark for ordering
+    bool dormente_ = false;   // left out of the render order (silent and at rest)
     std::uint32_t tipoPool_ = 0;
 };
 

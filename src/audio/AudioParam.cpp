@@ -282,7 +282,7 @@ double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
         if (e.tipo == Tipo::exponential) {
             const double d = e.tempo - e.t0;
             if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) return e.v0;
-            return e.v0 * std::pow(e.valor / e.v0, (t - e.t0) / d);
+            return e.v0 * std::exp2(std::log2(e.valor / e.v0) * ((t - e.t0) / d));
         }
     }
     if (atual == 0) return intrinseco_;

@@ -1,5 +1,6 @@
 #include "audio/AudioScheduledSourceNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -22,6 +23,7 @@ void AudioScheduledSourceNode::start(double when) {
     iniciado_ = true;
     inicio_ = when;
     inicioQuadro_ = quadroDe(when, ctx_.sampleRate());
+    ctx_.graphChanged();
 }
 
 void AudioScheduledSourceNode::stop(double when) {
@@ -31,6 +33,7 @@ void AudioScheduledSourceNode::stop(double when) {
     parado_ = true;
     fim_ = when;
     fimQuadro_ = quadroDe(when, ctx_.sampleRate());
+    ctx_.graphChanged();
 }
 
 void AudioScheduledSourceNode::resetScheduling() noexcept {
@@ -66,6 +69,18 @@ void AudioScheduledSourceNode::finish() noexcept {
         avisado_ = true;
         ctx_.sourceEnded(this);
     }
+}
+
+// Not started yet, or done: nothing changes while the output already holds silence. A stop that
+// falls in this quantum must still be seen (it ends the source).
+bool AudioScheduledSourceNode::podePular(const RenderQuantum& q) const noexcept {
+    const std::int64_t f1 = q.frame + kRenderQuantum;
+    return proximaAtividade() >= f1 && saidasSilenciosas();
+}
+
+std::int64_t AudioScheduledSourceNode::proximaAtividade() const noexcept {
+    if (!iniciado_ || terminado_) return INT64_MAX;
+    return parado_ ? std::min(inicioQuadro_, fimQuadro_) : inicioQuadro_;
 }
 
 bool AudioScheduledSourceNode::finished() const noexcept { return terminado_ || !iniciado_; }

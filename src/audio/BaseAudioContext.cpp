@@ -61,20 +61,39 @@ void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { liberados_.push_bac
 // reach no output still render: analysers, sources that must end). Post-order puts every node after
 // the nodes it reads; an edge that meets a node still being visited closes a cycle and is read one
 // quantum late, which is what browsers do around feedback loops (with or without a DelayNode).
+//
+// Nodes that would only render silence are left out ("dormant"): sources not started yet or done,
+// and nodes at rest whose every audio input comes from dormant nodes, provided their outputs
+// already hold silence. The order is rebuilt when the graph changes, when a sleeping source is due,
+// and shortly after sources end.
 void BaseAudioContext::visitar(AudioNode* n) noexcept {
     if (n->marca_ != 0) return;
     n->marca_ = 1;
+    bool entradasDormem = true;
     for (auto& in : n->entradas_)
-        for (AudioNodeOutput* s : in.sources) visitar(s->owner);
+        for (AudioNodeOutput* s : in.sources) {
+            visitar(s->owner);
+            if (s->owner->marca_ != 2 || !s->owner->dormente_) entradasDormem = false;
+        }
     for (AudioParam* p : n->params_)
         for (AudioNodeOutput* s : p->entradas_) visitar(s->owner);
     n->marca_ = 2;
-    ordem_.push_back(n);
+    const std::int64_t prox = n->proximaAtividade();
+    bool dorme;
+    if (prox >= 0) {
+        dorme = prox >= quadro_ + kRenderQuantum && n->saidasSilenciosas();
+        if (dorme && prox < despertar_) despertar_ = prox;
+    } else {
+        dorme = n != destino_ && entradasDormem && n->repousa() && n->saidasSilenciosas();
+    }
+    n->dormente_ = dorme;
+    if (!dorme) ordem_.push_back(n);
 }
 
 void BaseAudioContext::ordenar() noexcept {
     for (AudioNode* n : vivos_) n->marca_ = 0;
     ordem_.clear();
+    despertar_ = INT64_MAX;
     visitar(destino_);
     for (AudioNode* n : vivos_) visitar(n);
     sujo_ = false;
@@ -92,13 +111,21 @@ void BaseAudioContext::reciclar(AudioNode* n) noexcept {
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     if (gancho_) gancho_(*this);
+    if (quadro_ + kRenderQuantum > despertar_ || quadro_ >= reordenarEm_) {
+        sujo_ = true;
+        reordenarEm_ = INT64_MAX;
+    }
     if (sujo_) ordenar();
     const RenderQuantum q{quadro_, static_cast<double>(quadro_) / sampleRate_, sampleRate_};
     for (AudioNode* n : ordem_) {
+        if (n->podePular(q)) continue;
         n->mixInputs();
         n->process(q);
     }
     quadro_ += kRenderQuantum;
+    // Sources that ended write silence next quantum; the one after, they and what they fed can
+    // leave the order.
+    if (!terminados_.empty()) reordenarEm_ = std::min(reordenarEm_, quadro_ + kRenderQuantum);
     // "ended" goes out after the quantum, on this thread.
     for (std::size_t i = 0; i < terminados_.size(); ++i) {
         AudioScheduledSourceNode* s = terminados_[i];

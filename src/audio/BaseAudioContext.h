@@ -118,6 +118,8 @@ private:
     AudioDestinationNode* destino_ = nullptr;
     std::function<void(BaseAudioContext&)> gancho_;
     bool sujo_ = true;
+    std::int64_t despertar_ = INT64_MAX;  // earliest frame a sleeping source must render
+    std::int64_t reordenarEm_ = INT64_MAX;  // reorder once ended sources have gone silent
 };
 
 template <class T, class O>

@@ -150,6 +150,12 @@ void BiquadFilterNode::resetNode() noexcept {
     for (Estado& e : estado_) e = Estado{};
 }
 
+bool BiquadFilterNode::repousa() const noexcept {
+    for (const Estado& e : estado_)
+        if (std::fabs(e.y1) > 1e-12 || std::fabs(e.y2) > 1e-12 || e.x1 != 0 || e.x2 != 0) return false;
+    return true;
+}
+
 void BiquadFilterNode::getFrequencyResponse(const float* hz, float* mag, float* fase, std::size_t n) const {
     const double fs = ctx_.sampleRate();
     const double f = frequencia_.value() * std::exp2(detune_.value() / 1200.0);

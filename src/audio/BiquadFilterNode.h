@@ -45,6 +45,7 @@ public:
 private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
+    bool repousa() const noexcept override;
     AudioParam frequencia_, detune_, q_, ganho_;
     BiquadFilterType tipo_;
     struct Estado {

@@ -19,6 +19,7 @@ int validarPortas(int n, const char* qual) {
 ChannelSplitterNode::ChannelSplitterNode(BaseAudioContext& ctx, const ChannelSplitterOptions& o)
     : AudioNode(ctx, "channelSplitter", 1, validarPortas(o.numberOfOutputs, "channelSplitter: numberOfOutputs"),
                 o.numberOfOutputs, ChannelCountMode::explicit_, ChannelInterpretation::discrete) {
+    silenciaSemEntrada_ = true;
     if (o.channelCount && *o.channelCount != o.numberOfOutputs)
         throw InvalidStateError("channelSplitter: channelCount deve ser igual a numberOfOutputs");
     if (o.channelCountMode && *o.channelCountMode != ChannelCountMode::explicit_)
@@ -55,6 +56,7 @@ void ChannelSplitterNode::process(const RenderQuantum&) noexcept {
 ChannelMergerNode::ChannelMergerNode(BaseAudioContext& ctx, const ChannelMergerOptions& o)
     : AudioNode(ctx, "channelMerger", validarPortas(o.numberOfInputs, "channelMerger: numberOfInputs"), 1, 1,
                 ChannelCountMode::explicit_, ChannelInterpretation::speakers) {
+    silenciaSemEntrada_ = true;
     if (o.channelCount && *o.channelCount != 1) throw InvalidStateError("channelMerger: channelCount deve ser 1");
     if (o.channelCountMode && *o.channelCountMode != ChannelCountMode::explicit_)
         throw InvalidStateError("channelMerger: channelCountMode deve ser \"explicit\"");

@@ -109,6 +109,8 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
     const float framesAtaque = std::max(0.001f, attack) * sr_;
     const float framesRelease = release * sr_;
     const float framesSat = kSatRelease * sr_;
+    // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB.
+    const float taxaSat2 = dbParaLinear(2.0f / framesSat) - 1.0f;
     const float kMedidor = 1.0f - std::exp(-1.0f / (sr_ * kMedidorRelease));
     const int nc = std::min(channels, static_cast<int>(atraso_.size()));
     for (int d = 0; d < frames; d += kDivisao) {
@@ -144,11 +146,13 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             }
             // Detector on the undelayed input: attenuation the static curve asks for, released at
             // a rate that grows with the attenuation (at least 2 dB per 2.5 ms).
-            const float moldado = saturate(pico);
-            const float atenuacao = pico <= 0.0001f ? 1.0f : moldado / pico;
-            float atenDb = -linearParaDb(atenuacao);
-            atenDb = std::max(2.0f, atenDb);
-            const float taxaSat = dbParaLinear(atenDb / framesSat) - 1.0f;
+            float atenuacao = 1.0f;
+            float taxaSat = taxaSat2;
+            if (pico > 0.0001f && pico >= limiarLinear_) {
+                atenuacao = saturate(pico) / pico;
+                const float atenDb = -linearParaDb(atenuacao);
+                if (atenDb > 2.0f) taxaSat = dbParaLinear(atenDb / framesSat) - 1.0f;
+            }
             const float r = atenuacao > detector_ ? taxaSat : 1.0f;
             detector_ += (atenuacao - detector_) * r;
             detector_ = std::min(1.0f, detector_);
@@ -162,9 +166,10 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             if (estranho(ganho_)) ganho_ = 1;
             const float ganhoPos = std::sin(kMeioPi * ganho_);
             const float total = ganhoMestre_ * ganhoPos;
-            const float realDb = linearParaDb(ganhoPos);
+            const float realDb = ganhoPos == 1.0f ? 0.0f : linearParaDb(ganhoPos);
             if (realDb < medidor_) medidor_ = realDb;
             else medidor_ += (realDb - medidor_) * kMedidor;
+            if (std::fabs(medidor_) < 1e-20f) medidor_ = 0;
             for (int c = 0; c < nc; ++c) out[c][i] = atraso_[static_cast<std::size_t>(c)][leitura] * total;
             escrita_ = (escrita_ + 1) & kMascara;
         }

@@ -20,6 +20,9 @@ public:
     float meteringGainDb() const noexcept { return medidor_; }
     int preDelayFrames() const noexcept { return preAtraso_; }
 
+    // At rest: detector and gain settled at 1 and the meter at 0 dB; with silence in the pre-delay
+    // line, processing silence would change nothing.
+    bool atRest() const noexcept { return detector_ >= 0.999999f && ganho_ >= 0.999999f && medidor_ > -1e-4f; }
     // Static curve in linear units for the current parameters (tests).
     float saturate(float x) const noexcept;
 

@@ -137,6 +137,11 @@ void ConvolverNode::process(const RenderQuantum& q) noexcept {
     out.bus.setSilent(false);
 }
 
+bool ConvolverNode::repousa() const noexcept {
+    return respostas_ == 0 ||
+           static_cast<double>(ctx_.currentFrame() - ultimoSomComEntrada_) > tailTime() * ctx_.sampleRate() + kRenderQuantum;
+}
+
 ConvolverNode* BaseAudioContext::createConvolver(const ConvolverOptions& o) { return criar<ConvolverNode>(o); }
 
 }  // namespace audio

@@ -39,6 +39,7 @@ public:
 private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
+    bool repousa() const noexcept override;
     std::shared_ptr<const AudioBuffer> buffer_;
     bool normalizar_ = true;
     std::unique_ptr<PartitionedConvolver> conv_[4];

@@ -87,6 +87,10 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
     out.bus.setSilent(false);
 }
 
+bool DelayNode::repousa() const noexcept {
+    return static_cast<double>(ctx_.currentFrame() - ultimoSomComEntrada_) > maximo_ * ctx_.sampleRate() + kRenderQuantum;
+}
+
 DelayNode* BaseAudioContext::createDelay(const DelayOptions& o) { return criar<DelayNode>(o); }
 
 }  // namespace audio

@@ -27,6 +27,7 @@ public:
 private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
+    bool repousa() const noexcept override;
     AudioParam tempo_;
     double maximo_;
     std::vector<std::vector<float>> linha_;  // one ring per channel

@@ -41,6 +41,7 @@ void DynamicsCompressorNode::init(const DynamicsCompressorOptions& o) {
 void DynamicsCompressorNode::resetNode() noexcept {
     kernel_->reset();
     reducao_ = 0;
+    silencio_ = 0;
 }
 
 void DynamicsCompressorNode::setChannelCount(int n) {
@@ -69,6 +70,12 @@ void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
     const float r = ratio_.computeValues(q.frame, kRenderQuantum)[0];
     const float a = attack_.computeValues(q.frame, kRenderQuantum)[0];
     const float rl = release_.computeValues(q.frame, kRenderQuantum)[0];
+    silencio_ = in.bus.silent() ? silencio_ + kRenderQuantum : 0;
+    if (silencio_ > kernel_->preDelayFrames() + kRenderQuantum && kernel_->atRest()) {
+        out.bus.zero();
+        reducao_ = 0;
+        return;
+    }
     // The envelope keeps moving on silence (its state must match a browser's when sound returns),
     // so the kernel always runs; a silent input bus holds zeros.
     const float* ins[2] = {in.bus.channel(0), nc > 1 ? in.bus.channel(1) : in.bus.channel(0)};
@@ -76,6 +83,10 @@ void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
     kernel_->process(ins, outs, nc, kRenderQuantum, t, k, r, a, rl);
     reducao_ = kernel_->meteringGainDb();
     out.bus.setSilent(false);
+}
+
+bool DynamicsCompressorNode::repousa() const noexcept {
+    return silencio_ > kernel_->preDelayFrames() + kRenderQuantum && kernel_->atRest();
 }
 
 DynamicsCompressorNode* BaseAudioContext::createDynamicsCompressor(const DynamicsCompressorOptions& o) {

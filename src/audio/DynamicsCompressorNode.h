@@ -43,9 +43,11 @@ public:
 private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
+    bool repousa() const noexcept override;
     AudioParam threshold_, knee_, ratio_, attack_, release_;
     std::unique_ptr<CompressorKernel> kernel_;
     float reducao_ = 0;
+    std::int64_t silencio_ = 0;  // frames of silent input in a row
 };
 
 }  // namespace audio

@@ -43,13 +43,21 @@ static void nucleo(std::complex<T>* x, std::size_t m, const std::vector<std::uin
         const std::size_t meio = len / 2;
         const std::size_t salto = (m / len) * passo;
         for (std::size_t i = 0; i < m; i += len) {
+            // Plain real arithmetic: std::complex's operator* guards against NaN through a
+            // library call on every product, which costs more than the butterfly itself.
+            T* px = reinterpret_cast<T*>(x + i);
+            T* py = reinterpret_cast<T*>(x + i + meio);
+            const T sinal = inversa ? T(-1) : T(1);
             for (std::size_t k = 0; k < meio; ++k) {
-                std::complex<T> w = giro[k * salto];
-                if (inversa) w = std::conj(w);
-                const std::complex<T> a = x[i + k];
-                const std::complex<T> b = x[i + k + meio] * w;
-                x[i + k] = a + b;
-                x[i + k + meio] = a - b;
+                const std::complex<T> w = giro[k * salto];
+                const T wr = w.real(), wi = sinal * w.imag();
+                const T br = py[2 * k] * wr - py[2 * k + 1] * wi;
+                const T bi = py[2 * k] * wi + py[2 * k + 1] * wr;
+                const T ar = px[2 * k], ai = px[2 * k + 1];
+                px[2 * k] = ar + br;
+                px[2 * k + 1] = ai + bi;
+                py[2 * k] = ar - br;
+                py[2 * k + 1] = ai - bi;
             }
         }
     }
@@ -77,8 +85,11 @@ void FFT<T>::realForward(const T* in, std::complex<T>* out, std::complex<T>* z) 
         const std::complex<T> a = z[k];
         const std::complex<T> b = std::conj(z[h - k]);
         const std::complex<T> par = (a + b) * T(0.5);
-        const std::complex<T> impar = (a - b) * std::complex<T>(0, T(-0.5));
-        out[k] = par + giro_[k] * impar;
+        const std::complex<T> d = a - b;  // times -i/2
+        const std::complex<T> impar(d.imag() * T(0.5), -d.real() * T(0.5));
+        const std::complex<T> w = giro_[k];
+        out[k] = par + std::complex<T>(w.real() * impar.real() - w.imag() * impar.imag(),
+                                       w.real() * impar.imag() + w.imag() * impar.real());
     }
 }
 
@@ -89,8 +100,11 @@ void FFT<T>::realInverse(const std::complex<T>* in, T* out, std::complex<T>* z) 
         const std::complex<T> a = in[k];
         const std::complex<T> b = std::conj(in[h - k]);
         const std::complex<T> par = a + b;
-        const std::complex<T> impar = (a - b) * std::conj(giro_[k]);
-        z[k] = par + std::complex<T>(0, 1) * impar;
+        const std::complex<T> d = a - b;
+        const std::complex<T> w = giro_[k];  // multiply by conj(w)
+        const T ir = d.real() * w.real() + d.imag() * w.imag();
+        const T ii = d.imag() * w.real() - d.real() * w.imag();
+        z[k] = std::complex<T>(par.real() - ii, par.imag() + ir);
     }
     transformarMeio(z, true);
     const T esc = T(1) / static_cast<T>(n_);

@@ -11,6 +11,7 @@ constexpr float kMaxFloat = 3.4028234663852886e38f;
 GainNode::GainNode(BaseAudioContext& ctx, const GainOptions& o)
     : AudioNode(ctx, "gain", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
       gain_(*this, "gain", 1.0f, -kMaxFloat, kMaxFloat) {
+    silenciaSemEntrada_ = true;
     registerParam(gain_);
     init(o);
 }

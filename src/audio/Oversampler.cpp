@@ -19,13 +19,21 @@ double janela(double i) {
     return a0 - a1 * std::cos(2 * kPi * t) + a2 * std::cos(4 * kPi * t);
 }
 
+// Dot product with eight partial sums, which the compiler turns into vector code.
+float produto(const float* a, const float* b) noexcept {
+    float s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < K; i += 8)
+        for (int k = 0; k < 8; ++k) s[k] += a[i + k] * b[i + k];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
 }  // namespace
 
 HalfBandUp::HalfBandUp(int maxFrames) : kernel_(K), hist_(static_cast<std::size_t>(K + maxFrames), 0.0f) {
     // Tap i weighs input n - i for the point half a frame after input n - K/2.
     for (int i = 0; i < K; ++i) {
         const double s = static_cast<double>(K / 2) - 0.5 - i;
-        kernel_[static_cast<std::size_t>(i)] = static_cast<float>(sinc(kPi * s) * janela(i));
+        kernel_[static_cast<std::size_t>(K - 1 - i)] = static_cast<float>(sinc(kPi * s) * janela(i));
     }
 }
 
@@ -37,9 +45,7 @@ void HalfBandUp::process(const float* in, float* out, int n) noexcept {
     for (int j = 0; j < n; ++j) {
         const float* x = h + K + j;  // x[0] is input j, x[-i] is input j - i
         out[2 * j] = x[-K / 2];
-        double acc = 0;
-        for (int i = 0; i < K; ++i) acc += static_cast<double>(kernel_[static_cast<std::size_t>(i)]) * x[-i];
-        out[2 * j + 1] = static_cast<float>(acc);
+        out[2 * j + 1] = produto(kernel_.data(), x - K + 1);
     }
     std::copy(h + n, h + n + K, h);
 }
@@ -48,7 +54,7 @@ HalfBandDown::HalfBandDown(int maxFrames)
     : kernel_(K), impares_(static_cast<std::size_t>(K + maxFrames), 0.0f), pares_(static_cast<std::size_t>(K + maxFrames), 0.0f) {
     for (int i = 0; i < K; ++i) {
         const double s = static_cast<double>(K / 2) + 0.5 - i;  // in frames of the low rate
-        kernel_[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * sinc(kPi * s) * janela(i));
+        kernel_[static_cast<std::size_t>(K - 1 - i)] = static_cast<float>(0.5 * sinc(kPi * s) * janela(i));
     }
 }
 
@@ -67,9 +73,7 @@ void HalfBandDown::process(const float* in, float* out, int n) noexcept {
     for (int j = 0; j < n; ++j) {
         const float* xo = o + K + j;
         const float* xp = p + K + j;
-        double acc = 0.5 * static_cast<double>(xp[-K / 2]);
-        for (int i = 0; i < K; ++i) acc += static_cast<double>(kernel_[static_cast<std::size_t>(i)]) * xo[-i];
-        out[j] = static_cast<float>(acc);
+        out[j] = 0.5f * xp[-K / 2] + produto(kernel_.data(), xo - K + 1);
     }
     std::copy(o + n, o + n + K, o);
     std::copy(p + n, p + n + K, p);

@@ -16,7 +16,7 @@ public:
     void reset() noexcept;
 
 private:
-    std::vector<float> kernel_;  // K taps for the odd (in-between) samples
+    std::vector<float> kernel_;  // K taps for the odd (in-between) samples, stored reversed
     std::vector<float> hist_;    // K - 1 previous inputs followed by the current block
 };
 
@@ -28,7 +28,7 @@ public:
     void reset() noexcept;
 
 private:
-    std::vector<float> kernel_;  // K taps for the odd input samples
+    std::vector<float> kernel_;  // K taps for the odd input samples, stored reversed
     std::vector<float> impares_;  // history of odd input samples
     std::vector<float> pares_;    // history of even input samples
 };

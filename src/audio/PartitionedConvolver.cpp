@@ -64,10 +64,14 @@ struct PartitionedConvolver::Estagio {
         const std::size_t base = s == 0 ? 0 : s - 1;
         for (std::size_t p = 0; p < P; ++p) {
             const std::size_t k = base + p;
-            const C* x = fdl[(cabeca + n - k % n) % n].data();
-            const C* h = H[p].data();
-            C* a = acum.data();
-            for (std::size_t i = 0; i < bins; ++i) a[i] += x[i] * h[i];
+            const float* x = reinterpret_cast<const float*>(fdl[(cabeca + n - k % n) % n].data());
+            const float* h = reinterpret_cast<const float*>(H[p].data());
+            float* a = reinterpret_cast<float*>(acum.data());
+            for (std::size_t i = 0; i < bins; ++i) {
+                const float xr = x[2 * i], xi = x[2 * i + 1], hr = h[2 * i], hi = h[2 * i + 1];
+                a[2 * i] += xr * hr - xi * hi;
+                a[2 * i + 1] += xr * hi + xi * hr;
+            }
         }
         fft.realInverse(acum.data(), tempo.data(), trabalho.data());
         std::memcpy(saida.data(), tempo.data() + B, sizeof(float) * static_cast<std::size_t>(B));

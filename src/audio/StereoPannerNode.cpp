@@ -10,6 +10,7 @@ namespace audio {
 StereoPannerNode::StereoPannerNode(BaseAudioContext& ctx, const StereoPannerOptions& o)
     : AudioNode(ctx, "stereoPanner", 1, 1, 2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers),
       pan_(*this, "pan", 0.0f, -1.0f, 1.0f) {
+    silenciaSemEntrada_ = true;
     registerParam(pan_);
     saidas_[0].bus.reserve(2);
     init(o);

@@ -117,6 +117,16 @@ void WaveShaperNode::process(const RenderQuantum& q) noexcept {
     out.bus.setSilent(false);
 }
 
+bool WaveShaperNode::repousa() const noexcept {
+    if (latencyFrames() > 0 &&
+        static_cast<double>(ctx_.currentFrame() - ultimoSomComEntrada_) <= latencyFrames() + 2 * kRenderQuantum)
+        return false;
+    if (curva_.empty()) return true;
+    float z = 0.0f;
+    moldar(&z, 1);
+    return z == 0.0f;
+}
+
 WaveShaperNode* BaseAudioContext::createWaveShaper(const WaveShaperOptions& o) { return criar<WaveShaperNode>(o); }
 
 }  // namespace audio

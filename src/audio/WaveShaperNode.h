@@ -35,6 +35,7 @@ public:
 private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
+    bool repousa() const noexcept override;
     void moldar(float* x, int n) const noexcept;
     std::vector<float> curva_;
     OverSampleType sobre_ = OverSampleType::none;
