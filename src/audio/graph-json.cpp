@@ -150,7 +150,7 @@ std::vector<float> fazerCurva(const json& s, const std::string& onde) {
 }
 
 struct Construtor {
-    OfflineAudioContext& ctx;
+    BaseAudioContext& ctx;
     std::map<std::string, std::shared_ptr<AudioBuffer>> buffers;
     std::map<std::string, PeriodicWavePtr> ondas;
     std::map<std::string, AudioNode*> nos;
@@ -529,22 +529,31 @@ std::uint32_t mulberry32Next(std::uint32_t& a) noexcept {
     return t ^ (t >> 14);
 }
 
-GraphRender renderGraphJson(const json& g) {
+namespace {
+
+struct Topo {
+    float sr;
+    int canais;
+    std::size_t comp;
+};
+
+Topo lerTopo(const json& g) {
     chaves(g, {"sampleRate", "channels", "length", "buffers", "periodicWaves", "nodes", "connections", "suspends",
                "comment"},
            "grafo");
-    const float sr = g.contains("sampleRate") ? static_cast<float>(numero(g["sampleRate"], "grafo.sampleRate")) : 44100.0f;
-    const int canais = g.contains("channels") ? static_cast<int>(inteiro(g["channels"], "grafo.channels", 1, 32)) : 2;
+    Topo t;
+    t.sr = g.contains("sampleRate") ? static_cast<float>(numero(g["sampleRate"], "grafo.sampleRate")) : 44100.0f;
+    t.canais = g.contains("channels") ? static_cast<int>(inteiro(g["channels"], "grafo.channels", 1, 32)) : 2;
     if (!g.contains("length")) falha("grafo", "\"length\" (quadros) é obrigatório");
-    const std::size_t comp = static_cast<std::size_t>(inteiro(g["length"], "grafo.length", 1, 1LL << 31));
-    std::unique_ptr<OfflineAudioContext> ctx;
-    try {
-        ctx = std::make_unique<OfflineAudioContext>(canais, comp, sr);
-    } catch (const DOMException& e) {
-        falha("grafo", e.what());
-    }
-    Construtor k{*ctx, {}, {}, {}};
-    k.nos["destination"] = &ctx->destination();
+    t.comp = static_cast<std::size_t>(inteiro(g["length"], "grafo.length", 1, 1LL << 31));
+    return t;
+}
+
+// Buffers, waves, nodes and connections (not the suspends) on `ctx`.
+void montar(Construtor& k, const json& g) {
+    BaseAudioContext& ctx = k.ctx;
+    const float sr = ctx.sampleRate();
+    k.nos["destination"] = &ctx.destination();
     if (g.contains("buffers")) {
         if (!g["buffers"].is_object()) falha("grafo.buffers", "era esperado um objeto");
         for (auto it = g["buffers"].begin(); it != g["buffers"].end(); ++it)
@@ -561,7 +570,7 @@ GraphRender renderGraphJson(const json& g) {
             if (w.contains("imag")) im = numeros(w["imag"], onde + ".imag");
             const bool sem = w.contains("disableNormalization") && booleano(w["disableNormalization"], onde + ".disableNormalization");
             try {
-                k.ondas[it.key()] = ctx->createPeriodicWave(re, im, sem);
+                k.ondas[it.key()] = ctx.createPeriodicWave(re, im, sem);
             } catch (const DOMException& e) {
                 falha(onde, e.what());
             }
@@ -571,6 +580,29 @@ GraphRender renderGraphJson(const json& g) {
     if (g.contains("nodes")) base["nodes"] = g["nodes"];
     if (g.contains("connections")) base["connections"] = g["connections"];
     k.mudancas(base, "grafo");
+}
+
+}  // namespace
+
+void buildGraphJson(BaseAudioContext& ctx, const json& g) {
+    const Topo t = lerTopo(g);
+    if (t.sr != ctx.sampleRate()) falha("grafo.sampleRate", "difere da taxa do contexto");
+    if (g.contains("suspends") && !g["suspends"].empty())
+        falha("grafo.suspends", "suspensões só valem numa renderização offline");
+    auto k = std::make_shared<Construtor>(Construtor{ctx, {}, {}, {}});
+    montar(*k, g);
+}
+
+GraphRender renderGraphJson(const json& g) {
+    const Topo t = lerTopo(g);
+    std::unique_ptr<OfflineAudioContext> ctx;
+    try {
+        ctx = std::make_unique<OfflineAudioContext>(t.canais, t.comp, t.sr);
+    } catch (const DOMException& e) {
+        falha("grafo", e.what());
+    }
+    Construtor k{*ctx, {}, {}, {}};
+    montar(k, g);
     // Suspends: validated now, applied when rendering reaches them. Errors inside are kept and
     // raised after rendering stops.
     std::string erroSuspensao;

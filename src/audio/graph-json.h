@@ -13,6 +13,8 @@
 
 namespace audio {
 
+class BaseAudioContext;
+
 // Bad graph: the text (Portuguese) names the culprit (node id, buffer id, connection index, event).
 struct ErroGrafo : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -25,6 +27,9 @@ struct GraphRender {
 
 // Parses, builds on a fresh OfflineAudioContext and renders. Throws ErroGrafo.
 GraphRender renderGraphJson(const nlohmann::json& graph);
+// Builds the graph (without suspends, which need an offline render) on an existing context whose
+// sample rate matches. Throws ErroGrafo.
+void buildGraphJson(BaseAudioContext& ctx, const nlohmann::json& graph);
 // Same from a file path (ErroGrafo also for unreadable files and bad JSON).
 GraphRender renderGraphFile(const std::string& path);
 

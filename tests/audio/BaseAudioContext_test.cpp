@@ -1,0 +1,203 @@
+// Node lifetimes (release, recycling into pools, "ended"), the real-time driver with any buffer
+// size, and rendering without allocation.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/graph-json.h"
+
+using namespace audio;
+
+// Counts global allocations while `contando` is set (this test binary only). The replacement pair
+// is malloc/free underneath, which GCC cannot see through when it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<bool> contando{false};
+std::atomic<long> alocacoes{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (contando.load(std::memory_order_relaxed)) alocacoes.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+
+OscillatorOptions osc220() {
+    OscillatorOptions o;
+    o.frequency = 220.0f;
+    return o;
+}
+
+void renderizar(BaseAudioContext& ctx, int quanta) {
+    for (int i = 0; i < quanta; ++i) ctx.renderQuantum();
+}
+
+}  // namespace
+
+TEST(Lifetime, ReleasedSourceGoesBackToItsPoolAfterEnded) {
+    OfflineAudioContext ctx(1, 44100, kRate);
+    ctx.reserve<OscillatorNode>(2);
+    EXPECT_EQ(ctx.pooledNodeCount(), 2u);
+    auto* o = ctx.createOscillator();
+    auto* g = ctx.createGain({{}, 0.5f});
+    o->connect(*g).connect(ctx.destination());
+    int fim = 0;
+    o->setOnEnded([&] { ++fim; });
+    o->start(0);
+    o->stop(0.01);
+    o->release();
+    g->release();
+    EXPECT_EQ(ctx.liveNodeCount(), 3u);  // destination, oscillator, gain
+    renderizar(ctx, 2);
+    EXPECT_EQ(fim, 0);
+    renderizar(ctx, 4);  // the stop at frame 441 falls in the fourth quantum
+    EXPECT_EQ(fim, 1);
+    renderizar(ctx, 2);  // the gain follows once it has no input
+    EXPECT_EQ(fim, 1) << "ended is sent once";
+    EXPECT_EQ(ctx.liveNodeCount(), 1u);
+    EXPECT_EQ(ctx.pooledNodeCount(), 3u);
+    // A recycled node comes back fresh: no events, default channel setup, not started.
+    auto* o2 = ctx.createOscillator(osc220());
+    EXPECT_EQ(o2, o);
+    EXPECT_FALSE(o2->started());
+    EXPECT_EQ(o2->frequency().value(), 220.0f);
+    EXPECT_EQ(o2->numberOfOutputs(), 1);
+}
+
+TEST(Lifetime, HeldNodesStayAndNeverStartedReleasedSourcesGoAtOnce) {
+    OfflineAudioContext ctx(1, 44100, kRate);
+    auto* mantido = ctx.createGain();
+    mantido->connect(ctx.destination());
+    auto* nunca = ctx.createConstantSource();
+    nunca->connect(*mantido);
+    nunca->release();
+    renderizar(ctx, 1);
+    EXPECT_EQ(ctx.liveNodeCount(), 2u);
+    renderizar(ctx, 100);
+    EXPECT_EQ(ctx.liveNodeCount(), 2u) << "a node not released is kept";
+}
+
+TEST(Lifetime, ReleasedDelayWaitsForItsTail) {
+    OfflineAudioContext ctx(1, 44100, kRate);
+    auto* c = ctx.createConstantSource();
+    auto* d = ctx.createDelay({{}, 0.05, 0.04f});
+    c->connect(*d).connect(ctx.destination());
+    c->start(0);
+    c->stop(128.0 / kRate);
+    c->release();
+    d->release();
+    renderizar(ctx, 3);
+    EXPECT_EQ(ctx.liveNodeCount(), 2u) << "the source went, the delay still sounds";
+    renderizar(ctx, 20);
+    EXPECT_EQ(ctx.liveNodeCount(), 1u);
+}
+
+// The real-time driver renders the same samples as the offline context whatever the device's
+// buffer size (1 and 129 catch quantum-boundary faults).
+class BlocosTempoReal : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlocosTempoReal, SameSamplesAsOffline) {
+    const std::string g = std::string(R9_FONTE) + "/tests/audio/graphs/own-feedback-network.json";
+    std::ifstream f(g);
+    const nlohmann::json grafo = nlohmann::json::parse(f);
+    const GraphRender ref = renderGraphJson(grafo);
+    AudioContext rt(kRate, 1);
+    buildGraphJson(rt, grafo);
+    rt.resume();
+    const std::size_t n = ref.buffer->length();
+    std::vector<float> saida(n);
+    std::mt19937 aleatorio(7);
+    std::size_t feito = 0;
+    while (feito < n) {
+        int bloco = GetParam();
+        if (bloco == 0) bloco = std::uniform_int_distribution<int>(1, 700)(aleatorio);
+        bloco = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(bloco), n - feito));
+        float* canais[1] = {saida.data() + feito};
+        rt.render(canais, 1, bloco);
+        feito += static_cast<std::size_t>(bloco);
+    }
+    const float* r = ref.buffer->getChannelData(0);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(saida[i], r[i]) << "quadro " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tamanhos, BlocosTempoReal, ::testing::Values(1, 64, 128, 129, 512, 0),
+                         [](const auto& i) { return i.param ? "Bloco" + std::to_string(i.param) : std::string("Aleatorio"); });
+
+TEST(RealTime, SuspendedContextOutputsSilenceAndKeepsTheClock) {
+    AudioContext rt(kRate, 2);
+    auto* c = rt.createConstantSource();
+    c->connect(rt.destination());
+    c->start(0);
+    std::vector<float> l(300, 1.0f), r(300, 1.0f);
+    float* canais[2] = {l.data(), r.data()};
+    rt.render(canais, 2, 300);
+    EXPECT_EQ(l[0], 0.0f);
+    EXPECT_EQ(rt.currentFrame(), 0);
+    rt.resume();
+    rt.render(canais, 2, 300);
+    EXPECT_EQ(l[299], 1.0f);
+    EXPECT_EQ(r[0], 1.0f);
+    EXPECT_EQ(rt.currentFrame(), 384);  // three quanta rendered for 300 frames
+}
+
+// Once pools are filled and a first pass has sized every buffer, rendering (per-note nodes made
+// and connected inside the quantum hook included) allocates nothing.
+TEST(RealTime, RenderingDoesNotAllocate) {
+    AudioContext rt(kRate, 2);
+    rt.reserve<OscillatorNode>(64);
+    rt.reserve<GainNode>(64);
+    rt.reserve<BiquadFilterNode>(64);
+    auto impulso = rt.createBuffer(2, 4000, kRate);
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < 4000; ++i) impulso->getChannelData(c)[i] = (i % 97 == 0) ? 0.1f : 0.0f;
+    auto* canal = rt.createGain();
+    auto* comp = rt.createDynamicsCompressor();
+    auto* eco = rt.createDelay({{}, 0.5, 0.1f});
+    auto* fb = rt.createGain({{}, 0.4f});
+    auto* rev = rt.createConvolver({{}, impulso, false});
+    auto* molde = rt.createWaveShaper({{}, {-0.8f, 0.0f, 0.8f}, OverSampleType::x2});
+    auto* pan = rt.createStereoPanner({{}, 0.3f});
+    canal->connect(*comp).connect(*molde).connect(*pan).connect(rt.destination());
+    canal->connect(*eco).connect(*fb).connect(*eco);
+    eco->connect(*rev).connect(rt.destination());
+    int nota = 0;
+    rt.setQuantumHook([&](BaseAudioContext& c) {
+        if (c.currentFrame() % (128 * 8) != 0) return;
+        const double t = c.currentTime();
+        auto* o = c.createOscillator({{}, OscillatorType::sawtooth, 110.0f + 10.0f * static_cast<float>(nota++ % 12), 0.0f, nullptr});
+        auto* f = c.createBiquadFilter({{}, BiquadFilterType::lowpass, 1.0f, 0.0f, 900.0f, 0.0f});
+        auto* g = c.createGain({{}, 0.0f});
+        g->gain().setValueAtTime(0.0f, t).linearRampToValueAtTime(0.5f, t + 0.005).exponentialRampToValueAtTime(0.001f, t + 0.05);
+        f->frequency().setValueAtTime(3000.0f, t).exponentialRampToValueAtTime(200.0f, t + 0.05);
+        o->connect(*f).connect(*g).connect(*canal);
+        o->start(t);
+        o->stop(t + 0.06);
+        o->release();
+        f->release();
+        g->release();
+    });
+    rt.resume();
+    std::vector<float> l(512), r(512);
+    float* canais[2] = {l.data(), r.data()};
+    for (int i = 0; i < 400; ++i) rt.render(canais, 2, 512);  // warm-up: buffers and lists reach size
+    alocacoes = 0;
+    contando = true;
+    for (int i = 0; i < 400; ++i) rt.render(canais, 2, 512);
+    contando = false;
+    EXPECT_EQ(alocacoes.load(), 0);
+    EXPECT_LT(rt.liveNodeCount(), 40u) << "finished notes go back to their pools";
+}
