@@ -150,6 +150,7 @@ Canal& Motor::canal(const std::string& id) {
 }
 
 void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato) {
+    std::size_t frescos = 0;  // bit i: record i was made now (first setting applies at once)
     bool igual = c.rack.size() == f.efeitos.size();
     for (std::size_t i = 0; igual && i < f.efeitos.size(); ++i) igual = c.rack[i].first == f.efeitos[i].id;
     if (!igual) {
@@ -164,7 +165,10 @@ void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato)
                     no = std::move(velho);
                     break;
                 }
-            if (!no) no = efeitos::criarEfeito(ctx, e.tipo, [this] { return acaso_.bipolar(); });
+            if (!no) {
+                no = efeitos::criarEfeito(ctx, e.tipo, [this] { return acaso_.bipolar(); });
+                if (novo.size() < 64) frescos |= std::size_t{1} << novo.size();
+            }
             novo.emplace_back(e.id, std::move(no));
         }
         for (auto& [id, velho] : c.rack)
@@ -182,19 +186,23 @@ void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato)
             c.assinatura += f.efeitos[i].id;
         }
     }
-    for (std::size_t i = 0; i < c.rack.size(); ++i) c.rack[i].second->ajustar(f.efeitos[i].p, bpm, imediato);
+    // A fresh record has nothing to glide from: its first setting applies at once.
+    for (std::size_t i = 0; i < c.rack.size(); ++i)
+        c.rack[i].second->ajustar(f.efeitos[i].p, bpm, imediato || (i < 64 && (frescos >> i) & 1u));
 }
 
 void Motor::aplicarMix(const Plano& p, bool imediato) {
     const double agora = ctx.currentTime();
     try {
         for (const auto& f : p.faixas) {
+            // A strip made now has nothing to glide from: its first levels apply at once.
+            const bool im = imediato || !canalExistente(f.f->id);
             Canal& c = canal(f.f->id);
-            montarRack(f, c, p.bpm, imediato);
-            poe(c.vol->gain(), f.ativa ? f.vol : 0.0, imediato, agora);
-            poe(c.pan->pan(), f.pan, imediato, agora);
-            poe(c.rev->gain(), f.rev, imediato, agora);
-            poe(c.eco->gain(), f.eco, imediato, agora);
+            montarRack(f, c, p.bpm, im);
+            poe(c.vol->gain(), f.ativa ? f.vol : 0.0, im, agora);
+            poe(c.pan->pan(), f.pan, im, agora);
+            poe(c.rev->gain(), f.rev, im, agora);
+            poe(c.eco->gain(), f.eco, im, agora);
         }
         for (auto& [id, c] : canais_)
             if (!p.faixa(id)) c->vol->gain().setTargetAtTime(0.0f, agora, CONSTANTE_MIX);

@@ -79,7 +79,11 @@ void Motor::tocar(double desde) {
     fimEm.reset();
     aplicarMix(*plano_);
     prox = std::max(0.0, std::floor(desde));
-    tProx = agora + INICIO;
+    // On a render quantum boundary (at most 2.9 ms later): every casa then falls on the same frame
+    // and quantum phase as in the offline render, so the two paths give the same samples once
+    // aligned (the compressors' detectors work in blocks, the k-rate params per quantum).
+    const double taxa = ctx.sampleRate();
+    tProx = std::ceil((agora + INICIO) * taxa / audio::kRenderQuantum) * audio::kRenderQuantum / taxa;
     marcas_.clear();
     marcar(tProx, prox);
     if (vivo_) {

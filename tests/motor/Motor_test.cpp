@@ -263,7 +263,8 @@ TEST(Agenda, LoopVoltaSemBuracoNemCasaDupla) {
         const double esperado = r.marcas[i - 1].casa == 47 ? 32 : r.marcas[i - 1].casa + 1;
         EXPECT_EQ(r.marcas[i].casa, esperado) << i;
     }
-    EXPECT_NEAR(r.marcas[0].t, 0.08, 1e-9);
+    // The first casa sounds 0.08 s after play, on the next quantum boundary.
+    EXPECT_NEAR(r.marcas[0].t, 3584.0 / 44100.0, 1e-9);
 }
 
 TEST(Agenda, FimDaMusicaParaEMarcaFimEm) {
@@ -277,7 +278,7 @@ TEST(Agenda, FimDaMusicaParaEMarcaFimEm) {
     const double d16 = 60.0 / 124 / 4;
     EXPECT_FALSE(r.m.tocando);
     ASSERT_TRUE(r.m.fimEm.has_value());
-    EXPECT_NEAR(*r.m.fimEm, 0.08 + 4 * d16, 1e-9);
+    EXPECT_NEAR(*r.m.fimEm, 3584.0 / 44100.0 + 4 * d16, 1e-9);
     EXPECT_EQ(r.marcas.back().casa, 15);
     // The position stops one casa after the last mark.
     EXPECT_NEAR(r.m.posicao(), 16, 1e-9);

@@ -1,0 +1,147 @@
+// Subcommands tocar and dispositivos: plays a project through the audio device, lists devices.
+#include "comandos.h"
+
+#include "host/SaidaAudio.h"
+#include "motor/MotorVivo.h"
+#include "projeto/arquivo.h"
+#include "projeto/fabrica.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string lerTexto(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary);
+    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int inteiro(const std::string& s, const char* oque) {
+    char* fim = nullptr;
+    const long x = std::strtol(s.c_str(), &fim, 10);
+    if (s.empty() || !fim || *fim || x < 0 || x > 1 << 20) throw cli::ErroUso(std::string(oque) + " inválido: " + s);
+    return static_cast<int>(x);
+}
+
+// Terminal in raw mode while playing, so space and q arrive at once; restored on the way out.
+struct TerminalCru {
+    termios velho{};
+    bool ativo = false;
+    TerminalCru() {
+        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &velho) == 0) {
+            termios t = velho;
+            t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            ativo = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+        }
+    }
+    ~TerminalCru() {
+        if (ativo) tcsetattr(STDIN_FILENO, TCSANOW, &velho);
+    }
+};
+
+// "bar.beat.sixteenth" counted from 1, as the transport shows it.
+std::string posicao(double casa) {
+    const long c = static_cast<long>(std::floor(casa));
+    char b[48];
+    std::snprintf(b, sizeof b, "%ld.%ld.%ld", c / 16 + 1, (c % 16) / 4 + 1, c % 4 + 1);
+    return b;
+}
+
+const cli::Registro tocar(
+    "tocar", "toca um projeto no dispositivo de áudio",
+    "Uso: r9ura tocar PROJETO.r9uvo|--demo [--dispositivo N] [--buffer 128]\n\n"
+    "Toca a música do começo ao fim pela saída de áudio, mostrando a posição\n"
+    "(compasso.tempo.semicolcheia). Espaço ou q param.\n"
+    "  --dispositivo N  número do dispositivo (veja r9ura dispositivos; padrão: o do sistema)\n"
+    "  --buffer N       quadros por buffer do dispositivo (padrão 128)\n"
+    "Sem placa de som, toca numa saída nula no mesmo ritmo (útil para testar).\n",
+    [](const cli::Args& a) {
+        const auto pos = cli::posicionais(a, {"--dispositivo", "--buffer"});
+        const bool demo = cli::temOpcao(a, "--demo");
+        if (demo == !pos.empty() || pos.size() > 1) throw cli::ErroUso("diga um arquivo de projeto ou --demo");
+        host::OpcoesSaida os;
+        if (auto s = cli::opcao(a, "--dispositivo"); !s.empty()) os.dispositivo = inteiro(s, "dispositivo");
+        if (auto s = cli::opcao(a, "--buffer"); !s.empty()) os.buffer = static_cast<unsigned>(inteiro(s, "buffer"));
+        if (os.buffer < 16 || os.buffer > 8192) throw cli::ErroUso("o buffer vai de 16 a 8192 quadros");
+
+        projeto::Projeto p;
+        projeto::MapaAmostras mapa;
+        if (demo) {
+            p = projeto::projetoDemo();
+        } else {
+            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTexto(pos[0]));
+            p = std::move(lido.projeto);
+            for (auto& s : lido.amostras) mapa[s.id] = std::move(s);
+        }
+        motor::Biblioteca am;
+        am.carregar(mapa);
+        auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+
+        audio::AudioContext ctx(static_cast<float>(os.taxa), os.canais);
+        motor::MotorVivo mv(ctx);
+        std::string aviso;
+        auto saida = host::abrirSaida(ctx, os, &aviso);
+        if (!aviso.empty()) std::cerr << "Aviso: " << aviso << "\n";
+        mv.publicar(plano);
+        mv.tocar(0);
+        ctx.resume();
+        saida->iniciar();
+        std::cout << "Tocando \"" << p.nome << "\" em " << saida->nome() << " (buffer de " << saida->buffer()
+                  << " quadros, " << saida->taxa() << " Hz). Espaço ou q param.\n";
+
+        TerminalCru cru;
+        bool fim = false;
+        double carga = 0;
+        while (!fim) {
+            pollfd pf{STDIN_FILENO, POLLIN, 0};
+            if (!cru.ativo) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no keyboard: play to the end
+            } else if (poll(&pf, 1, 50) > 0 && (pf.revents & POLLIN)) {
+                char c = 0;
+                if (read(STDIN_FILENO, &c, 1) <= 0 || c == ' ' || c == 'q' || c == 'Q') break;
+            }
+            mv.recolher();
+            const motor::Publicado e = mv.estado();
+            carga = saida->carga();
+            const double ouvida = std::max(0.0, e.posicao - saida->latencia() * p.bpm / 15.0);
+            std::printf("\r%-12s  nível %5.1f dB  CPU %4.1f%%   ", posicao(ouvida).c_str(),
+                        20 * std::log10(std::max(1e-5f, e.picoMestre)), carga * 100);
+            std::fflush(stdout);
+            fim = e.fimEm && e.agora > *e.fimEm + 2.0;
+        }
+        mv.parar();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        saida->parar();
+        mv.recolher();
+        std::printf("\nParado. Uso médio de CPU do áudio: %.1f%%\n", carga * 100);
+        return 0;
+    });
+
+const cli::Registro dispositivos(
+    "dispositivos", "lista os dispositivos de saída de áudio",
+    "Uso: r9ura dispositivos\n\nLista as saídas de áudio (ALSA, PulseAudio, JACK) com o número para --dispositivo.\n",
+    [](const cli::Args&) {
+        const auto ds = host::dispositivos();
+        if (ds.empty()) {
+            std::cout << "Nenhum dispositivo de saída de áudio encontrado.\n";
+            return 0;
+        }
+        for (const auto& d : ds)
+            std::cout << (d.padrao ? "* " : "  ") << d.id << ": " << d.nome << " (" << d.canais << " canais, "
+                      << d.taxaPreferida << " Hz)\n";
+        return 0;
+    });
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The real-time path: the engine driven by the null driver's thread through MotorVivo, compared
+// with the offline render of the same bars, and checked for allocation inside the render callback.
+#include "host/SaidaAudio.h"
+#include "motor/MotorVivo.h"
+#include "motor/render.h"
+#include "projeto/fabrica.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+// GCC pairs the replaced operators below with std::free and warns; they are a matched pair here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// ---- allocation counter: counts operator new calls made while `contando` is set on this thread ----
+namespace {
+thread_local bool contando = false;
+std::atomic<long> alocacoes{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (contando) alocacoes.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double TAXA = 44100;
+
+std::shared_ptr<const motor::Plano> demo(motor::Biblioteca& am) {
+    return motor::planejar(std::make_shared<const projeto::Projeto>(projeto::projetoDemo()), am);
+}
+
+TEST(TempoReal, SaidaNulaIgualAoRenderOffline) {
+    motor::Biblioteca am;
+    // The filter's LFO runs from the moment the effect is made: offline that is the first casa,
+    // live it is when the plan arrives, 0.08 s earlier, so the sweeps differ in phase (about
+    // -38 dB of difference on this song). Without the LFO the two paths must match.
+    projeto::Projeto p = projeto::projetoDemo();
+    for (auto& f : p.faixas)
+        if (f.efeitos)
+            for (auto& e : *f.efeitos)
+                if (e.tipo == "filtro") e.p["lfo"] = 0;
+    auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+    const double ini = 24, fim = 26;  // the drop: every track plays, automation and effects move
+
+    motor::OpcoesRender o;
+    o.ini = ini;
+    o.fim = fim;
+    motor::Audio off = motor::renderizar(plano, o);
+
+    audio::AudioContext ctx(static_cast<float>(TAXA), 2);
+    motor::MotorVivo mv(ctx);
+    const int lat = motor::latenciaMestre(TAXA);
+    // The first casa sounds on the first quantum boundary 0.08 s after play.
+    const std::size_t atraso = static_cast<std::size_t>(std::ceil(0.08 * TAXA / 128) * 128) + static_cast<std::size_t>(lat);
+    const std::size_t queremos = atraso + static_cast<std::size_t>((fim - ini) * 240 / 124 * TAXA);
+    std::vector<float> esq;
+    std::mutex trava;
+    host::OpcoesSaida os;
+    os.buffer = 128;
+    host::SaidaNula saida(
+        ctx, os,
+        [&](const float* d, int canais, int n) {
+            std::lock_guard<std::mutex> g(trava);
+            for (int i = 0; i < n; ++i) esq.push_back(d[i * canais]);
+        },
+        false);
+    ctx.resume();
+    ASSERT_TRUE(mv.publicar(plano));
+    ASSERT_TRUE(mv.tocar(ini * 16));
+    saida.iniciar();
+    saida.esperarBuffers(queremos / 128 + 2);
+    saida.parar();
+    mv.recolher();
+    ASSERT_GE(esq.size(), queremos);
+
+    // Aligned: play starts 0.08 s late and keeps the master delay. Compared after the first 0.2 s,
+    // where the live mix's glides have settled.
+    double erro = 0, sinal = 0;
+    const std::size_t de = static_cast<std::size_t>(0.2 * TAXA);
+    const std::size_t ate = queremos - atraso;
+    for (std::size_t i = de; i < ate; ++i) {
+        const double a = off.canais[0][i], b = esq[i + atraso];
+        erro += (a - b) * (a - b);
+        sinal += a * a;
+    }
+    ASSERT_GT(sinal, 0);
+    const double db = 10 * std::log10(erro / sinal);
+    EXPECT_LT(db, -60) << "diferença entre tempo real e offline: " << db << " dB";
+    EXPECT_GT(mv.estado().posicao, ini * 16 + 16);
+}
+
+// Long-lived params (a strip's duck gain, automated faders and effect params) keep every event
+// ever scheduled on them in r9_audio today, so their event lists grow while the song plays; the
+// song below has no sidechain and no automation to keep that out of this check.
+TEST(TempoReal, RenderizarNaoAloca) {
+    motor::Biblioteca am;
+    projeto::Projeto p = projeto::projetoDemo();
+    for (auto& f : p.faixas) {
+        f.duck = 0;
+        f.autos.reset();
+    }
+    auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+    audio::AudioContext ctx(static_cast<float>(TAXA), 2);
+    motor::MotorVivo mv(ctx, 1024);
+    ctx.resume();
+    mv.publicar(plano);
+    mv.tocar(24 * 16);
+    std::vector<float> buf(128 * 2);
+    // Warm-up: two bars, so that every buffer, pool and list has reached its working size.
+    for (int i = 0; i < 2 * 1323; ++i) ctx.renderInterleaved(buf.data(), 2, 128);
+    alocacoes = 0;
+    contando = true;
+    for (int i = 0; i < 2 * 1323; ++i) ctx.renderInterleaved(buf.data(), 2, 128);
+    contando = false;
+    EXPECT_EQ(alocacoes.load(), 0) << "alocações dentro do render em tempo real";
+    EXPECT_TRUE(mv.estado().tocando);
+}
+
+TEST(TempoReal, NotaSeguraEPrevia) {
+    motor::Biblioteca am;
+    auto plano = demo(am);
+    audio::AudioContext ctx(static_cast<float>(TAXA), 2);
+    motor::MotorVivo mv(ctx);
+    ctx.resume();
+    mv.publicar(plano);
+    const std::string baixo = plano->faixas[1].f->id;
+    std::vector<float> buf(128 * 2);
+    auto pico = [&](int quanta) {
+        float p = 0;
+        for (int q = 0; q < quanta; ++q) {
+            ctx.renderInterleaved(buf.data(), 2, 128);
+            for (float x : buf) p = std::max(p, std::fabs(x));
+        }
+        return p;
+    };
+    mv.notaLiga(baixo, 45, 1.0);
+    EXPECT_GT(pico(100), 0.01f);  // sounding while held
+    mv.notaSolta(baixo, 45);
+    pico(200);
+    EXPECT_LT(pico(50), 1e-3f);  // released and gone
+    mv.ouvir(plano->faixas[0].f->id, 0);
+    EXPECT_GT(pico(50), 0.01f);
+    EXPECT_FALSE(mv.estado().tocando);
+}
+
+}  // namespace
