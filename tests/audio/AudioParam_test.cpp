@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "audio/audio.h"
@@ -27,6 +29,150 @@ std::vector<float> curva(std::size_t frames, const std::function<void(AudioParam
 }
 
 }  // namespace
+
+// Timeline cases: what the param's value is at chosen frames ("Computation of Value").
+struct CasoLinha {
+    const char* nome;
+    std::function<void(AudioParam&)> prepara;
+    std::vector<std::pair<std::size_t, float>> esperado;  // frame, value
+    float inicial = 0.0f;
+};
+
+class Linhas : public ::testing::TestWithParam<CasoLinha> {};
+
+TEST_P(Linhas, ValuesAtFrames) {
+    const CasoLinha& c = GetParam();
+    const auto v = curva(8192, c.prepara, c.inicial);
+    for (const auto& [quadro, valor] : c.esperado) EXPECT_NEAR(v[quadro], valor, 2e-6) << c.nome << " quadro " << quadro;
+}
+
+const double Q = 1.0 / kRate;  // one frame in seconds
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Linhas,
+    ::testing::Values(
+        // A ramp with no event before it starts at time 0 from the intrinsic value.
+        CasoLinha{"RampaSemEventoAnterior", [](AudioParam& p) { p.linearRampToValueAtTime(0.0f, 4000 * Q); },
+                  {{0, 1.0f}, {2000, 0.5f}, {4000, 0.0f}}, 1.0f},
+        // Ramps chain: each starts where the previous event ends.
+        CasoLinha{"RampasEncadeadas",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.0f, 0);
+                      p.linearRampToValueAtTime(1.0f, 1000 * Q);
+                      p.linearRampToValueAtTime(-1.0f, 3000 * Q);
+                  },
+                  {{500, 0.5f}, {1000, 1.0f}, {2000, 0.0f}, {3000, -1.0f}, {5000, -1.0f}}},
+        // Exponential ramps between values of the same sign, negative ones included.
+        CasoLinha{"ExponencialNegativa",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(-1.0f, 0);
+                      p.exponentialRampToValueAtTime(-0.01f, 2000 * Q);
+                  },
+                  {{1000, -0.1f}, {2000, -0.01f}}},
+        // setTarget approaches its target with e^(-t/tau); a time constant of 0 jumps.
+        CasoLinha{"SetTarget",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.0f, 0);
+                      p.setTargetAtTime(1.0f, 1000 * Q, 441 * Q);
+                  },
+                  {{999, 0.0f}, {1000, 0.0f}, {1441, 1.0f - std::exp(-1.0f)}, {1882, 1.0f - std::exp(-2.0f)}}},
+        CasoLinha{"SetTargetConstanteZero",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.0f, 0);
+                      p.setTargetAtTime(0.8f, 1000 * Q, 0);
+                  },
+                  {{999, 0.0f}, {1000, 0.8f}}},
+        // A linear ramp after setTarget starts at the setTarget's first frame and value, so the
+        // setTarget never shows.
+        CasoLinha{"RampaDepoisDeSetTarget",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.0f, 0);
+                      p.setTargetAtTime(1.0f, 1000 * Q, 100 * Q);
+                      p.linearRampToValueAtTime(0.5f, 3000 * Q);
+                  },
+                  {{1000, 0.0f}, {2000, 0.25f}, {3000, 0.5f}}},
+        // Value curve: linear between points spread evenly over the duration, last value after.
+        CasoLinha{"CurvaDeValores",
+                  [](AudioParam& p) { p.setValueCurveAtTime(std::vector<float>{0.0f, 1.0f, 0.0f}, 1000 * Q, 2000 * Q); },
+                  {{999, 0.0f}, {1500, 0.5f}, {2000, 1.0f}, {2500, 0.5f}, {3500, 0.0f}}},
+        // cancelScheduledValues removes a ramp that ends after the cancel time, whole.
+        CasoLinha{"CancelaRampaInteira",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.2f, 0);
+                      p.linearRampToValueAtTime(1.0f, 4000 * Q);
+                      p.cancelScheduledValues(2000 * Q);
+                  },
+                  {{1000, 0.2f}, {3000, 0.2f}}},
+        // cancelAndHoldAtTime inside a ramp holds what the ramp reached.
+        CasoLinha{"CancelaESegura",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.0f, 0);
+                      p.linearRampToValueAtTime(1.0f, 4000 * Q);
+                      p.cancelAndHoldAtTime(1000 * Q);
+                  },
+                  {{500, 0.125f}, {1000, 0.25f}, {6000, 0.25f}}},
+        // Events at the same time apply in insertion order: the last one wins.
+        CasoLinha{"MesmoTempo",
+                  [](AudioParam& p) {
+                      p.setValueAtTime(0.3f, 100 * Q);
+                      p.setValueAtTime(0.6f, 100 * Q);
+                  },
+                  {{99, 0.0f}, {100, 0.6f}}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+TEST(AudioParam, BadArgumentsAreRefusedAsTheW3CInterfaceDoes) {
+    OfflineAudioContext ctx(1, 128, kRate);
+    auto* g = ctx.createGain();
+    AudioParam& p = g->gain();
+    EXPECT_THROW(p.setValueAtTime(std::nanf(""), 0), TypeError);
+    EXPECT_THROW(p.setValueAtTime(1, -1), RangeError);
+    EXPECT_THROW(p.linearRampToValueAtTime(1, std::numeric_limits<double>::infinity()), TypeError);
+    EXPECT_THROW(p.exponentialRampToValueAtTime(0, 1), RangeError);
+    EXPECT_THROW(p.setTargetAtTime(1, 0, -1), RangeError);
+    EXPECT_THROW(p.setValueCurveAtTime(std::vector<float>{1}, 0, 1), InvalidStateError);
+    EXPECT_THROW(p.setValueCurveAtTime(std::vector<float>{0, 1}, 0, 0), RangeError);
+    EXPECT_THROW(p.setValue(std::numeric_limits<float>::infinity()), TypeError);
+    // An event inside a value curve, and a curve over an event, are NotSupportedError.
+    p.setValueCurveAtTime(std::vector<float>{0, 1}, 1.0, 1.0);
+    EXPECT_THROW(p.setValueAtTime(0.5f, 1.5), NotSupportedError);
+    EXPECT_THROW(p.setValueCurveAtTime(std::vector<float>{0, 1}, 0.5, 1.0), NotSupportedError);
+    // Compressor params are k-rate and fixed.
+    auto* c = ctx.createDynamicsCompressor();
+    EXPECT_THROW(c->threshold().setAutomationRate(AutomationRate::aRate), InvalidStateError);
+}
+
+// A computed value that is NaN (here from an audio input carrying NaN) falls back to the default;
+// values outside the nominal range are clamped.
+TEST(AudioParam, NaNFallsBackToDefaultAndValuesAreClamped) {
+    OfflineAudioContext ctx(2, 128, kRate);
+    auto nan = ctx.createBuffer(1, 128, kRate);
+    for (std::size_t i = 0; i < 128; ++i) nan->getChannelData(0)[i] = std::nanf("");
+    AudioBufferSourceOptions bo;
+    bo.buffer = nan;
+    auto* src = ctx.createBufferSource(bo);
+    auto* um = ctx.createConstantSource();
+    auto* g = ctx.createGain({{}, 0.5f});
+    auto* pan = ctx.createStereoPanner({{}, 5.0f});  // clamped to +1: all to the right
+    src->connect(g->gain());
+    um->connect(*g).connect(*pan).connect(ctx.destination());
+    src->start(0);
+    um->start(0);
+    auto b = ctx.startRendering();
+    EXPECT_FLOAT_EQ(b->getChannelData(1)[10], 1.0f) << "gain NaN -> default 1, panned right";
+    EXPECT_NEAR(b->getChannelData(0)[10], 0.0f, 1e-7);
+}
+
+// Setting `value` while rendering is setValueAtTime(value, currentTime).
+TEST(AudioParam, SettingValueWhileRenderingSchedulesAtCurrentTime) {
+    OfflineAudioContext ctx(1, 1024, kRate);
+    auto* c = ctx.createConstantSource({0.25f});
+    c->connect(ctx.destination());
+    c->start(0);
+    ctx.suspend(256 * Q, [&] { c->offset().setValue(0.75f); });
+    auto b = ctx.startRendering();
+    EXPECT_EQ(b->getChannelData(0)[255], 0.25f);
+    EXPECT_EQ(b->getChannelData(0)[256], 0.75f);
+}
 
 TEST(AudioParam, SetValueTakesEffectAtCeilOfTimeTimesRate) {
     // 0.0500113 s is frame 2205.498: the step shows from frame 2206.
