@@ -29,7 +29,7 @@ void atender(Pedido& p) {
         const std::string texto =
             masterizarNucleo(p.l.data(), p.r.data(), p.l.size(), p.fs, p.alvo, p.teto);
         Masterizado m;
-        m.info = nlohmann::json::parse(texto);
+        m.info = nlohmann::ordered_json::parse(texto);
         m.buffer.taxa = p.fs;
         m.buffer.canais.push_back(std::move(p.l));
         m.buffer.canais.push_back(std::move(p.r));

@@ -19,7 +19,7 @@ struct Mix {
 
 struct Masterizado {
     Mix buffer;           // always two channels, the length and rate of the input
-    nlohmann::json info;  // the report (antes, depois, ajustes, motivos)
+    nlohmann::ordered_json info;  // the report (antes, depois, ajustes, motivos), in the report's order
 };
 
 // Masters `buf` in the mode `modo` ("pista" or "streaming"; anything else means "pista"). The

@@ -1,0 +1,176 @@
+// Subcommands master and medir: master an audio file to a club or streaming loudness with the
+// report of what changed and why, and show the loudness and spectrum analysis of a file.
+#include "comandos.h"
+
+#include "decod/decod.h"
+#include "master/analise.h"
+#include "master/master.h"
+#include "master/nucleo.h"
+#include "motor/wav.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
+    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size())))
+        throw std::runtime_error("não consegui ler " + caminho);
+    return b;
+}
+
+void gravarBytes(const std::string& caminho, const void* dados, std::size_t n) {
+    std::ofstream out(caminho, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(static_cast<const char*>(dados), static_cast<std::streamsize>(n)) || !out.flush())
+        throw std::runtime_error("não consegui gravar " + caminho);
+}
+
+// One decimal with a decimal comma, as the interface shows numbers.
+std::string dec(double x, int casas = 1) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", casas, x);
+    std::string s = b;
+    for (auto& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
+// Every decimal point between two digits becomes a comma.
+std::string virgulas(std::string s) {
+    for (std::size_t i = 1; i + 1 < s.size(); ++i)
+        if (s[i] == '.' && std::isdigit(static_cast<unsigned char>(s[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(s[i + 1])))
+            s[i] = ',';
+    return s;
+}
+
+std::string duracao(double segundos) {
+    const long t = std::lround(std::floor(segundos));
+    char b[32];
+    std::snprintf(b, sizeof b, "%ld:%02ld", t / 60, t % 60);
+    return b;
+}
+
+std::string taxaTexto(double taxa) { return dec(taxa / 1000.0, taxa == std::floor(taxa / 1000) * 1000 ? 0 : 1) + " kHz"; }
+
+decod::Buffer ler(const std::string& caminho) {
+    decod::Buffer b = decod::decodificar(lerBytes(caminho));
+    if (b.canais.empty() || b.quadros() == 0) throw std::runtime_error(caminho + " não tem áudio");
+    return b;
+}
+
+std::string linhaMedidas(const nlohmann::ordered_json& m) {
+    return dec(m["lufs"].get<double>()) + " LUFS · pico " + dec(m["picoReal"].get<double>()) + " dB · faixa " +
+           dec(m["lra"].get<double>()) + " LU";
+}
+
+int rodarMaster(const cli::Args& args) {
+    const auto pos = cli::posicionais(args, {"-o", "--saida", "--modo", "--relatorio"});
+    if (pos.empty()) throw cli::ErroUso("diga o arquivo de áudio a masterizar");
+    if (pos.size() > 1) throw cli::ErroUso("um arquivo de cada vez");
+    std::string saida = cli::opcao(args, "-o");
+    if (saida.empty()) saida = cli::opcao(args, "--saida");
+    if (saida.empty()) throw cli::ErroUso("falta o arquivo de saída (-o SAIDA.wav)");
+    std::string modo = cli::opcao(args, "--modo");
+    if (modo.empty()) modo = "pista";
+    if (modo != "pista" && modo != "streaming") throw cli::ErroUso("modo desconhecido: " + modo + " (use pista ou streaming)");
+    const std::string relatorio = cli::opcao(args, "--relatorio");
+    const master::Alvo& alvo = master::alvoDe(modo);
+
+    decod::Buffer b = ler(pos[0]);
+    std::cerr << "R9 Oduvir: ouvindo e masterizando a música…\n";
+    master::Mix mix;
+    mix.taxa = b.taxa;
+    mix.canais = std::move(b.canais);
+    master::Masterizado m = master::masterizar(std::move(mix), modo).get();
+
+    const auto bytes = motor::wav(m.buffer.canais, m.buffer.taxa);
+    gravarBytes(saida, bytes.data(), bytes.size());
+    if (!relatorio.empty()) {
+        const std::string texto = m.info.dump(2) + "\n";
+        gravarBytes(relatorio, texto.data(), texto.size());
+    }
+
+    const double seg = m.buffer.canais[0].size() / m.buffer.taxa;
+    std::cout << "R9 Oduvir · " << alvo.nome << " · " << dec(alvo.lufs, 0) << " LUFS, teto de " << dec(alvo.teto, 0)
+              << " dB de pico real\n";
+    std::cout << "Antes:  " << linhaMedidas(m.info["antes"]) << "\n";
+    std::cout << "Depois: " << linhaMedidas(m.info["depois"]) << "\n";
+    for (const auto& motivo : m.info["motivos"]) std::cout << "• " << virgulas(motivo.get<std::string>()) << "\n";
+    std::cout << "Gravado: " << saida << " · " << duracao(seg) << " · " << taxaTexto(m.buffer.taxa)
+              << ", 16 bits, estéreo\n";
+    if (!relatorio.empty()) std::cout << "Relatório: " << relatorio << "\n";
+    return 0;
+}
+
+int rodarMedir(const cli::Args& args) {
+    const auto pos = cli::posicionais(args, {});
+    if (pos.empty()) throw cli::ErroUso("diga o arquivo de áudio a medir");
+    if (pos.size() > 1) throw cli::ErroUso("um arquivo de cada vez");
+    const decod::Buffer b = ler(pos[0]);
+    const auto& c = b.canais;
+    const std::vector<float>& dir = c.size() > 1 ? c[1] : c[0];
+    const master::Analise a = master::analisarSinal(c[0].data(), dir.data(), b.quadros(), b.taxa);
+
+    if (cli::temOpcao(args, "--json")) {
+        nlohmann::json j = {{"arquivo", pos[0]}, {"segundos", b.duracao()}, {"taxa", b.taxa},
+                            {"canais", c.size()}, {"lufs", a.lufs}, {"picoReal", a.picoReal},
+                            {"lra", a.lra}, {"plr", a.plr}, {"bandas", a.bandas},
+                            {"correlacaoGrave", a.correlacaoGrave}, {"ladoMeioGrave", a.ladoMeioGrave}};
+        std::cout << j.dump(2) << "\n";
+        return 0;
+    }
+    std::cout << pos[0] << " · " << duracao(b.duracao()) << " · " << taxaTexto(b.taxa) << " · "
+              << (c.size() == 1 ? "mono" : c.size() == 2 ? "estéreo" : std::to_string(c.size()) + " canais")
+              << "\n";
+    std::cout << "Volume integrado: " << dec(a.lufs) << " LUFS\n";
+    std::cout << "Pico real:        " << dec(a.picoReal) << " dB\n";
+    std::cout << "Faixa dinâmica:   " << dec(a.lra) << " LU\n";
+    std::cout << "Pico menos volume: " << dec(a.plr) << " dB\n";
+    std::cout << "Bandas (em relação à soma das seis; entre parênteses, a curva alvo):\n";
+    for (int i = 0; i < 6; ++i) {
+        std::string nome = master::CURVA[i].nome;
+        // pad by characters, not bytes (the names carry accents)
+        std::size_t letras = 0;
+        for (unsigned char ch : nome)
+            if ((ch & 0xC0) != 0x80) ++letras;
+        if (letras < 28) nome.append(28 - letras, ' ');
+        std::cout << "  " << nome << dec(a.bandas[i]) << " dB  (" << dec(master::CURVA[i].alvoDb) << ")\n";
+    }
+    std::cout << "Grave abaixo de 120 Hz: correlação " << dec(a.correlacaoGrave, 2) << ", lado em relação ao meio "
+              << dec(a.ladoMeioGrave) << " dB\n";
+    return 0;
+}
+
+const cli::Registro registroMaster(
+    "master", "masteriza um áudio para pista ou streaming, com o relatório",
+    "Uso: r9ura master ENTRADA -o SAIDA.wav [--modo pista|streaming] [--relatorio RELATORIO.json]\n\n"
+    "R9 Oduvir: ouve a música inteira e acerta grave, médio, agudo, compressão, saturação e volume,\n"
+    "com o grave em mono para o PA do clube. Lê WAV, AIFF, FLAC, OGG ou MP3 (a 44,1 kHz) e grava um\n"
+    "WAV estéreo de 16 bits. Mostra o volume, o pico real e a faixa dinâmica antes e depois, e os\n"
+    "motivos de cada ajuste.\n"
+    "  -o, --saida SAIDA.wav   arquivo a gravar\n"
+    "  --modo pista            -8 LUFS, teto de -1 dB de pico real (padrão)\n"
+    "  --modo streaming        -14 LUFS, teto de -1 dB de pico real\n"
+    "  --relatorio ARQ.json    grava também o relatório em JSON\n",
+    rodarMaster);
+
+const cli::Registro registroMedir(
+    "medir", "mede volume, pico real, faixa dinâmica e bandas de um áudio",
+    "Uso: r9ura medir ARQUIVO [--json]\n\n"
+    "A análise que o R9 Oduvir faz antes de masterizar: volume integrado (LUFS), pico real,\n"
+    "faixa dinâmica (LU), pico menos volume, o nível de seis bandas em relação à soma delas\n"
+    "(ao lado da curva alvo) e a imagem estéreo do grave. O áudio é lido a 44,1 kHz.\n"
+    "  --json   o mesmo em JSON\n",
+    rodarMedir);
+
+}  // namespace
