@@ -1,0 +1,138 @@
+// Speed of the audio graph engine on the oracle's bench/busy-song.json (60 s, 2193 nodes): our
+// offline render, Chromium's render of the same file through the oracle in the same run, their
+// ratio, and the real-time path at 128-frame device buffers (CPU share of one core).
+//
+// The graph is found at $R9_BUSY_SONG, else ../shared/tools/webaudio-oracle/bench/busy-song.json
+// beside the repository; Chromium runs when node, the oracle's render.mjs and /usr/bin/chromium are
+// present (install with the oracle's install.sh), otherwise that benchmark is skipped.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/AudioContext.h"
+#include "audio/graph-json.h"
+
+namespace {
+
+std::string oraculo() {
+    if (const char* o = std::getenv("R9_ORACULO")) return o;
+    return std::string(R9_FONTE) + "/../shared/tools/webaudio-oracle";
+}
+
+std::string caminhoMusica() {
+    if (const char* p = std::getenv("R9_BUSY_SONG")) return p;
+    return oraculo() + "/bench/busy-song.json";
+}
+
+const nlohmann::json* musica() {
+    static const nlohmann::json g = [] {
+        std::ifstream f(caminhoMusica());
+        if (!f) return nlohmann::json();
+        return nlohmann::json::parse(f);
+    }();
+    return g.is_null() ? nullptr : &g;
+}
+
+double segundosDeAudio(const nlohmann::json& g) {
+    return g["length"].get<double>() / g.value("sampleRate", 44100.0);
+}
+
+double nossoMs = 0, chromiumMs = 0;
+
+void BM_BusySongOffline(benchmark::State& state) {
+    const nlohmann::json* g = musica();
+    if (!g) {
+        state.SkipWithError(("sem " + caminhoMusica()).c_str());
+        return;
+    }
+    double melhor = 1e300;
+    for (auto _ : state) {
+        const audio::GraphRender r = audio::renderGraphJson(*g);
+        benchmark::DoNotOptimize(r.buffer->getChannelData(0)[0]);
+        state.SetIterationTime(r.renderSeconds);
+        melhor = std::min(melhor, r.renderSeconds);
+    }
+    nossoMs = melhor * 1000.0;
+    state.counters["tempo_real_x"] = segundosDeAudio(*g) / melhor;
+}
+BENCHMARK(BM_BusySongOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Chromium through the oracle: renderMs is measured in the page around startRendering only.
+void BM_BusySongChromium(benchmark::State& state) {
+    const std::string render = oraculo() + "/render.mjs";
+    if (!musica() || !std::ifstream(render) || !std::ifstream("/usr/bin/chromium")) {
+        state.SkipWithError("oráculo ou chromium ausente");
+        return;
+    }
+    double melhor = 1e300;
+    for (auto _ : state) {
+        const std::string cmd = "node '" + render + "' '" + caminhoMusica() + "' /dev/null --time-only 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string saida;
+        char buf[512];
+        while (p && fgets(buf, sizeof buf, p)) saida += buf;
+        if (!p || pclose(p) != 0) {
+            state.SkipWithError("o oráculo falhou");
+            return;
+        }
+        const double ms = nlohmann::json::parse(saida).at("renderMs").get<double>();
+        state.SetIterationTime(ms / 1000.0);
+        melhor = std::min(melhor, ms);
+    }
+    chromiumMs = melhor;
+    state.counters["tempo_real_x"] = segundosDeAudio(*musica()) / (melhor / 1000.0);
+}
+BENCHMARK(BM_BusySongChromium)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The real-time driver: the whole song in 128-frame callbacks; cpu_por_segundo is the share of
+// one core the callback takes (render time / audio time).
+void BM_BusySongTempoReal128(benchmark::State& state) {
+    const nlohmann::json* g = musica();
+    if (!g) {
+        state.SkipWithError(("sem " + caminhoMusica()).c_str());
+        return;
+    }
+    double usado = 0, pior = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        audio::AudioContext ctx(g->value("sampleRate", 44100.0f), g->value("channels", 2));
+        audio::buildGraphJson(ctx, *g);
+        ctx.resume();
+        std::vector<float> l(128), r(128);
+        float* canais[2] = {l.data(), r.data()};
+        const long blocos = static_cast<long>(g->at("length").get<double>() / 128);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto antes = t0;
+        for (long b = 0; b < blocos; ++b) {
+            ctx.render(canais, 2, 128);
+            const auto agora = std::chrono::steady_clock::now();
+            pior = std::max(pior, std::chrono::duration<double>(agora - antes).count());
+            antes = agora;
+        }
+        usado = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(l[0]);
+    }
+    state.counters["cpu_por_segundo"] = usado / segundosDeAudio(*g);
+    state.counters["pior_bloco_ms"] = pior * 1000.0;  // one 128-frame block lasts 2.9 ms
+}
+BENCHMARK(BM_BusySongTempoReal128)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (nossoMs > 0 && chromiumMs > 0)
+        std::printf("busy-song: nosso %.0f ms, Chromium %.0f ms, Chromium / nosso = %.2f\n", nossoMs, chromiumMs,
+                    chromiumMs / nossoMs);
+    return 0;
+}
