@@ -7,6 +7,12 @@
 
 namespace audio {
 
+namespace {
+// How far ahead (frames) a rebuild of the render order looks for sources about to start, and how
+// long ended sources wait before the order drops them.
+constexpr std::int64_t kJanelaDespertar = 16 * kRenderQuantum;
+}  // namespace
+
 BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_(sampleRate) {
     if (!(sampleRate >= 3000.0f && sampleRate <= 768000.0f))
         throw NotSupportedError("taxa de amostragem fora de 3000..768000 Hz");
@@ -81,7 +87,9 @@ void BaseAudioContext::visitar(AudioNode* n) noexcept {
     const std::int64_t prox = n->proximaAtividade();
     bool dorme;
     if (prox >= 0) {
-        dorme = prox >= quadro_ + kRenderQuantum && n->saidasSilenciosas();
+        // Sources due within the next few quanta stay in the order (they skip cheaply until
+        // their start), so one rebuild serves every note starting close together.
+        dorme = prox >= quadro_ + 2 * kJanelaDespertar && n->saidasSilenciosas();
         if (dorme && prox < despertar_) despertar_ = prox;
     } else {
         dorme = n != destino_ && entradasDormem && n->repousa() && n->saidasSilenciosas();
@@ -111,7 +119,7 @@ void BaseAudioContext::reciclar(AudioNode* n) noexcept {
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     if (gancho_) gancho_(*this);
-    if (quadro_ + kRenderQuantum > despertar_ || quadro_ >= reordenarEm_) {
+    if (quadro_ + kJanelaDespertar > despertar_ || quadro_ >= reordenarEm_) {
         sujo_ = true;
         reordenarEm_ = INT64_MAX;
     }
@@ -125,7 +133,7 @@ const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     quadro_ += kRenderQuantum;
     // Sources that ended write silence next quantum; the one after, they and what they fed can
     // leave the order.
-    if (!terminados_.empty()) reordenarEm_ = std::min(reordenarEm_, quadro_ + kRenderQuantum);
+    if (!terminados_.empty() && reordenarEm_ == INT64_MAX) reordenarEm_ = quadro_ + kJanelaDespertar;
     // "ended" goes out after the quantum, on this thread.
     for (std::size_t i = 0; i < terminados_.size(); ++i) {
         AudioScheduledSourceNode* s = terminados_[i];

@@ -14,19 +14,22 @@ constexpr float kMaxFloat = 3.4028234663852886e38f;
 
 // Coefficients of the W3C "BiquadFilterNode" section (the Audio EQ Cookbook with Q in dB for
 // lowpass/highpass and shelf slope 1), normalised by a0. frequency is the computed frequency in Hz.
-BiquadCoefficients biquadCoefficients(BiquadFilterType type, double fs, double frequency, double Q,
-                                      double gainDb) noexcept {
+namespace {
+
+// qDb = 10^(Q/20) (lowpass/highpass), A = 10^(gain/40): the costly powers, computed by the caller
+// once while Q and gain hold still.
+BiquadCoefficients coeficientes(BiquadFilterType type, double fs, double frequency, double Q, double qDb,
+                                double A) noexcept {
     BiquadCoefficients c;
     const double nyq = fs / 2;
     const double f = std::fmin(std::fmax(frequency, 0.0), nyq);
     const double w0 = 2 * kPi * f / fs;
-    const double A = std::pow(10.0, gainDb / 40.0);
     const double cw = std::cos(w0);
     const double sw = std::sin(w0);
     double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
     switch (type) {
         case BiquadFilterType::lowpass: {
-            const double alpha = sw / (2 * std::pow(10.0, Q / 20.0));
+            const double alpha = sw / (2 * qDb);
             b0 = (1 - cw) / 2;
             b1 = 1 - cw;
             b2 = (1 - cw) / 2;
@@ -36,7 +39,7 @@ BiquadCoefficients biquadCoefficients(BiquadFilterType type, double fs, double f
             break;
         }
         case BiquadFilterType::highpass: {
-            const double alpha = sw / (2 * std::pow(10.0, Q / 20.0));
+            const double alpha = sw / (2 * qDb);
             b0 = (1 + cw) / 2;
             b1 = -(1 + cw);
             b2 = (1 + cw) / 2;
@@ -115,6 +118,13 @@ BiquadCoefficients biquadCoefficients(BiquadFilterType type, double fs, double f
     c.a1 = a1 / a0;
     c.a2 = a2 / a0;
     return c;
+}
+
+}  // namespace
+
+BiquadCoefficients biquadCoefficients(BiquadFilterType type, double fs, double frequency, double Q,
+                                      double gainDb) noexcept {
+    return coeficientes(type, fs, frequency, Q, std::pow(10.0, Q / 20.0), std::pow(10.0, gainDb / 40.0));
 }
 
 BiquadFilterNode::BiquadFilterNode(BaseAudioContext& ctx, const BiquadFilterOptions& o)
@@ -199,9 +209,23 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
     const bool constante = frequencia_.lastWasConstant() && detune_.lastWasConstant() && q_.lastWasConstant() &&
                            ganho_.lastWasConstant();
     const double fs = q.sampleRate;
+    float ultimoQ = std::nanf(""), ultimoG = std::nanf(""), ultimoDt = 0.0f;
+    double qDb = 1, A = 1, fatorDt = 1;
     auto coef = [&](int i) {
-        const double f = static_cast<double>(fr[i]) * std::exp2(static_cast<double>(dt[i]) / 1200.0);
-        return biquadCoefficients(tipo_, fs, f, qq[i], gg[i]);
+        if (!(qq[i] == ultimoQ)) {
+            ultimoQ = qq[i];
+            qDb = std::pow(10.0, static_cast<double>(ultimoQ) / 20.0);
+        }
+        if (!(gg[i] == ultimoG)) {
+            ultimoG = gg[i];
+            A = std::pow(10.0, static_cast<double>(ultimoG) / 40.0);
+        }
+        if (dt[i] != ultimoDt) {
+            ultimoDt = dt[i];
+            fatorDt = std::exp2(static_cast<double>(ultimoDt) / 1200.0);
+        }
+        const double f = static_cast<double>(fr[i]) * fatorDt;
+        return coeficientes(tipo_, fs, f, qq[i], qDb, A);
     };
     BiquadCoefficients c = coef(0);
     for (int ch = 0; ch < nc; ++ch) {

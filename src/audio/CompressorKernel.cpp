@@ -17,7 +17,7 @@ constexpr float kMedidorRelease = 0.325f;
 // fractions of the release parameter.
 constexpr float kZonas[4] = {0.09f, 0.16f, 0.42f, 0.98f};
 
-float dbParaLinear(float db) { return std::pow(10.0f, 0.05f * db); }
+float dbParaLinear(float db) { return std::exp(0.11512925464970229f * db); }  // 10^(db/20)
 float linearParaDb(float x) { return 20.0f * std::log10(x); }
 bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
@@ -111,7 +111,7 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
     const float framesSat = kSatRelease * sr_;
     // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB.
     const float taxaSat2 = dbParaLinear(2.0f / framesSat) - 1.0f;
-    const float kMedidor = 1.0f - std::exp(-1.0f / (sr_ * kMedidorRelease));
+    const float kMedidorDivisao = 1.0f - std::exp(-static_cast<float>(kDivisao) / (sr_ * kMedidorRelease));
     const int nc = std::min(channels, static_cast<int>(atraso_.size()));
     for (int d = 0; d < frames; d += kDivisao) {
         // Envelope rate for this division, from where the detector stands.
@@ -136,6 +136,7 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             const float x = 0.25f / ef;
             taxa = 1.0f - std::pow(x, 1.0f / framesAtaque);
         }
+        float ultimoGanhoPos = 1.0f;
         for (int i = d; i < d + kDivisao; ++i) {
             float pico = 0;
             const unsigned leitura = (escrita_ - static_cast<unsigned>(preAtraso_)) & kMascara;
@@ -165,14 +166,17 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             }
             if (estranho(ganho_)) ganho_ = 1;
             const float ganhoPos = std::sin(kMeioPi * ganho_);
+            ultimoGanhoPos = ganhoPos;
             const float total = ganhoMestre_ * ganhoPos;
-            const float realDb = ganhoPos == 1.0f ? 0.0f : linearParaDb(ganhoPos);
-            if (realDb < medidor_) medidor_ = realDb;
-            else medidor_ += (realDb - medidor_) * kMedidor;
-            if (std::fabs(medidor_) < 1e-20f) medidor_ = 0;
             for (int c = 0; c < nc; ++c) out[c][i] = atraso_[static_cast<std::size_t>(c)][leitura] * total;
             escrita_ = (escrita_ + 1) & kMascara;
         }
+        // Meter once per division (it only feeds `reduction`): falls at once, rises with the
+        // 325 ms release over the division's 32 frames.
+        const float realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDb(ultimoGanhoPos);
+        if (realDb < medidor_) medidor_ = realDb;
+        else medidor_ += (realDb - medidor_) * kMedidorDivisao;
+        if (std::fabs(medidor_) < 1e-20f) medidor_ = 0;
     }
 }
 

@@ -23,7 +23,24 @@ std::vector<std::uint32_t> reversao(std::size_t n) {
 }  // namespace
 
 template <class T>
-FFT<T>::FFT(std::size_t n) : n_(n), giro_(n / 2), reverso_(reversao(n)), reversoMeio_(reversao(n / 2)) {
+static std::vector<std::complex<T>> tabelaEstagios(std::size_t m) {
+    // Butterflies of size len = 2, 4, ..., m, each len/2 twiddles, back to back (m - 1 in all), so
+    // every stage reads its twiddles in order.
+    const double pi = 3.14159265358979323846;
+    std::vector<std::complex<T>> t;
+    t.reserve(m);
+    for (std::size_t len = 2; len <= m; len <<= 1)
+        for (std::size_t k = 0; k < len / 2; ++k) {
+            const double a = -2.0 * pi * static_cast<double>(k) / static_cast<double>(len);
+            t.emplace_back(static_cast<T>(std::cos(a)), static_cast<T>(std::sin(a)));
+        }
+    return t;
+}
+
+template <class T>
+FFT<T>::FFT(std::size_t n)
+    : n_(n), giro_(n / 2), estagios_(tabelaEstagios<T>(n)), estagiosMeio_(tabelaEstagios<T>(n / 2)),
+      reverso_(reversao(n)), reversoMeio_(reversao(n / 2)) {
     const double pi = 3.14159265358979323846;
     for (std::size_t k = 0; k < n / 2; ++k) {
         const double a = -2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
@@ -34,14 +51,16 @@ FFT<T>::FFT(std::size_t n) : n_(n), giro_(n / 2), reverso_(reversao(n)), reverso
 // Iterative radix-2 with the twiddles of size n; `passo` spreads them for smaller sizes.
 template <class T>
 static void nucleo(std::complex<T>* x, std::size_t m, const std::vector<std::uint32_t>& rev,
-                   const std::vector<std::complex<T>>& giro, std::size_t passo, bool inversa) noexcept {
+                   const std::vector<std::complex<T>>& estagios, bool inversa) noexcept {
     for (std::size_t i = 0; i < m; ++i) {
         const std::size_t j = rev[i];
         if (j > i) std::swap(x[i], x[j]);
     }
+    const std::complex<T>* w0 = estagios.data();
     for (std::size_t len = 2; len <= m; len <<= 1) {
         const std::size_t meio = len / 2;
-        const std::size_t salto = (m / len) * passo;
+        const T* tw = reinterpret_cast<const T*>(w0);
+        w0 += meio;
         for (std::size_t i = 0; i < m; i += len) {
             // Plain real arithmetic: std::complex's operator* guards against NaN through a
             // library call on every product, which costs more than the butterfly itself.
@@ -49,8 +68,7 @@ static void nucleo(std::complex<T>* x, std::size_t m, const std::vector<std::uin
             T* py = reinterpret_cast<T*>(x + i + meio);
             const T sinal = inversa ? T(-1) : T(1);
             for (std::size_t k = 0; k < meio; ++k) {
-                const std::complex<T> w = giro[k * salto];
-                const T wr = w.real(), wi = sinal * w.imag();
+                const T wr = tw[2 * k], wi = sinal * tw[2 * k + 1];
                 const T br = py[2 * k] * wr - py[2 * k + 1] * wi;
                 const T bi = py[2 * k] * wi + py[2 * k + 1] * wr;
                 const T ar = px[2 * k], ai = px[2 * k + 1];
@@ -65,12 +83,12 @@ static void nucleo(std::complex<T>* x, std::size_t m, const std::vector<std::uin
 
 template <class T>
 void FFT<T>::transformar(std::complex<T>* x, bool inversa) const noexcept {
-    nucleo(x, n_, reverso_, giro_, 1, inversa);
+    nucleo(x, n_, reverso_, estagios_, inversa);
 }
 
 template <class T>
 void FFT<T>::transformarMeio(std::complex<T>* x, bool inversa) const noexcept {
-    nucleo(x, n_ / 2, reversoMeio_, giro_, 2, inversa);
+    nucleo(x, n_ / 2, reversoMeio_, estagiosMeio_, inversa);
 }
 
 // Packs even/odd samples as one complex sequence of n/2, transforms, then separates.

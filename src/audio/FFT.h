@@ -28,6 +28,8 @@ private:
     void transformarMeio(std::complex<T>* x, bool inversa) const noexcept;
     std::size_t n_;
     std::vector<std::complex<T>> giro_;       // e^{-2 pi i k / n}, k < n/2
+    std::vector<std::complex<T>> estagios_;      // per butterfly size len: e^{-2 pi i k / len}, k < len/2
+    std::vector<std::complex<T>> estagiosMeio_;  // the same for size n/2
     std::vector<std::uint32_t> reverso_;       // bit reversal for n
     std::vector<std::uint32_t> reversoMeio_;  // bit reversal for n/2
 };

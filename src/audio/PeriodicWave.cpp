@@ -71,6 +71,9 @@ void PeriodicWave::construir(const std::vector<float>& real, const std::vector<f
             t[static_cast<std::size_t>(i)] = static_cast<float>(x[static_cast<std::size_t>(i)].real() * escala);
         t[static_cast<std::size_t>(N)] = t[0];
     }
+    umaSo_ = true;
+    for (std::size_t k = 2; k < L; ++k)
+        if (real[k] != 0 || imag[k] != 0) umaSo_ = false;
 }
 
 std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shape s) {
@@ -106,6 +109,11 @@ std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shap
 }
 
 void PeriodicWave::tablesFor(float frequency, const float*& lower, const float*& higher, float& mix) const noexcept {
+    if (umaSo_) {
+        lower = higher = tabelas_[0].data();
+        mix = 0;
+        return;
+    }
     const float f = std::fabs(frequency);
     const float razao = f > 0 ? f / frequenciaBase_ : 0.5f;
     const float centsAcima = std::log2(razao) * 1200.0f;

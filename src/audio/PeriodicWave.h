@@ -32,6 +32,7 @@ private:
     int harmonicos_;  // number of partials the fullest table holds
     std::vector<std::vector<float>> tabelas_;  // fullest first; each halves the partials
     float frequenciaBase_;  // lowest fundamental served by table 0 without aliasing
+    bool umaSo_ = false;    // every range holds the same table (a lone fundamental: sine)
 };
 
 using PeriodicWavePtr = std::shared_ptr<const PeriodicWave>;
