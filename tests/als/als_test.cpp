@@ -410,11 +410,14 @@ TEST(Als, ClipeDeAudioLacoDe4CompassosA120NumProjetoA128) {
     c.warp = "completo";
     c.ganho = 0.5;
     f.clipes.push_back(c);
+    f.vivo.emplace(3);
+    (*f.vivo)[2] = c;  // the same clip in a live slot: a Session clip from time 0
     f.vol = 0.7;
     f.pan = 0.25;
     p.faixas.push_back(f);
     RenderTeste r;
     auto l = montar(p, {{"a1", amostra("Loop 120", 8)}}, r);
+    ASSERT_EQ(l->set.amostras.size(), 1u);  // one file for both clips
     auto fs = l->faixas();
     ASSERT_EQ(fs.size(), 1u);
     EXPECT_STREQ(fs[0].name(), "AudioTrack");
@@ -440,6 +443,13 @@ TEST(Als, ClipeDeAudioLacoDe4CompassosA120NumProjetoA128) {
         marcas.push_back(std::string(m.attribute("Id").value()) + ":" + m.attribute("SecTime").value() + "/" +
                          m.attribute("BeatTime").value());
     EXPECT_EQ(marcas, (std::vector<std::string>{"0:0/0", "1:8/16"}));
+    pugi::xml_node sessao = slotClipe(fs[0], 2);
+    EXPECT_STREQ(sessao.name(), "AudioClip");
+    EXPECT_STREQ(sessao.attribute("Time").value(), "0");
+    EXPECT_EQ(v(sessao, "CurrentStart"), "0");
+    EXPECT_EQ(v(sessao, "CurrentEnd"), "32");
+    EXPECT_EQ(v(sessao, "SampleRef/FileRef/RelativePath"), v(a, "SampleRef/FileRef/RelativePath"));
+    EXPECT_TRUE(slotClipe(fs[0], 0).empty());
 }
 
 TEST(Als, ModosDeWarpEInicioDoAudio) {

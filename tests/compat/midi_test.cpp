@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <tuple>
 
@@ -329,6 +331,37 @@ TEST(MidiLeitura, PedacoDesconhecidoParaALeitura) {
     longo[7] = 8;
     longo.insert(longo.begin() + 14, {0xAA, 0xBB});
     EXPECT_EQ(compat::lerMidi(longo).trilhas.size(), 1u);
+}
+
+TEST(MidiLeitura, BytesEmbaralhadosNuncaLeemForaDoArquivo) {
+    // Mutations of a real file: each read either succeeds or fails with the reader's own error.
+    // Run under the address sanitizer this also proves no read past the buffer.
+    projeto::Projeto p = projeto::projetoDemo();
+    const Bytes bom = compat::midi(p);
+    std::mt19937 gerador(1234);
+    int lidos = 0, recusados = 0;
+    for (int rodada = 0; rodada < 3000; ++rodada) {
+        Bytes b = bom;
+        const int mudancas = 1 + static_cast<int>(gerador() % 8);
+        for (int m = 0; m < mudancas; ++m) b[4 + gerador() % (b.size() - 4)] = static_cast<std::uint8_t>(gerador());
+        if (rodada % 3 == 0) b.resize(4 + gerador() % (b.size() - 4));
+        // Exact-size copy on the heap so that a read one past the end is caught.
+        std::unique_ptr<std::uint8_t[]> exato(new std::uint8_t[b.size()]);
+        std::copy(b.begin(), b.end(), exato.get());
+        try {
+            LeituraMidi m = compat::lerMidi(exato.get(), b.size());
+            for (const auto& t : m.trilhas) {
+                auto cs = compat::trilhaParaClipe(t, m.ppq, idTeste);
+                EXPECT_FALSE(cs.empty());
+            }
+            ++lidos;
+        } catch (const compat::ErroCompat& e) {
+            EXPECT_TRUE(std::string(e.what()) == compat::MIDI_ILEGIVEL || std::string(e.what()) == compat::MIDI_NAO_E);
+            ++recusados;
+        }
+    }
+    EXPECT_GT(lidos, 0);
+    EXPECT_GT(recusados, 0);
 }
 
 // ------------------------------------------------------------------ clips
