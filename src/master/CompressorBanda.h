@@ -28,7 +28,11 @@ public:
     }
 
     // Linear gain for a frame whose larger channel magnitude is `pico`.
-    double ganho(double pico) noexcept {
+    double ganho(double pico) noexcept { return std::exp(expoente(pico)); }
+
+    // The same as the natural logarithm of the gain, (make-up + envelope) ln10/20, so that a
+    // caller can take the exponentials of several bands at once.
+    double expoente(double pico) noexcept {
         double d = 0;
         if (pico >= inicioJoelho_) {
             const double nivel = LN_PARA_DB * std::log(std::max(pico, 1e-12));
@@ -43,7 +47,7 @@ public:
         }
         const double k = d < envelope_ ? ataque_ : soltura_;
         envelope_ = k * envelope_ + (1 - k) * d;
-        return std::exp((ganho_ + envelope_) * DB_PARA_LN);
+        return (ganho_ + envelope_) * DB_PARA_LN;
     }
 
     double envelope() const noexcept { return envelope_; }

@@ -70,9 +70,13 @@ void Corrente::processarAntes(double& l, double& r) noexcept {
     Par meio = lpAlto_.processar(acima);
     Par alto = hpAlto_.processar(acima);
 
-    baixo = baixo * comp_[0].ganho(maiorAbs(baixo));
-    meio = meio * comp_[1].ganho(maiorAbs(meio));
-    alto = alto * comp_[2].ganho(maiorAbs(alto));
+    // Gains of the three bands: two exponentials in one vector, the third alone. The exponents are
+    // small (make-up and reduction in dB times ln10/20), far inside expPar's range.
+    const Par g01 = expPar(par(comp_[0].expoente(maiorAbs(baixo)), comp_[1].expoente(maiorAbs(meio))));
+    const double g2 = std::exp(comp_[2].expoente(maiorAbs(alto)));
+    baixo = baixo * g01[0];
+    meio = meio * g01[1];
+    alto = alto * g2;
 
     const double largura = ajustes.largura;
     if (largura != 1.0) {

@@ -66,7 +66,7 @@ inline Par comSinalDe(Par a, Par s) noexcept { return par(std::copysign(a[0], s[
 
 inline Par par(double v) noexcept { return par(v, v); }
 
-// e^x of both lanes for |x| <= 700 (callers clamp): reduction by ln2/32 with a table of 2^(j/32)
+// e^x of both lanes for |x| <= 700 (callers keep it there): reduction by ln2/32 with a table of 2^(j/32)
 // and a degree-6 polynomial, within about one ulp of std::exp.
 struct TabelaExp {
     double t[32];
