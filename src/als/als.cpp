@@ -51,10 +51,9 @@ void atributo(pugi::xml_node n, const char* nome, const std::string& v) {
     a.set_value(v.c_str());
 }
 
-pugi::xml_document modelo(const char* texto, const char* nome) {
-    pugi::xml_document d;
-    if (!d.load_string(texto)) throw ErroAls(std::string("modelo do Ableton ilegível: ") + nome);
-    return d;
+void modelo(pugi::xml_document& d, const char* texto, const char* nome) {
+    if (!texto || !d.load_string(texto) || !d.document_element())
+        throw ErroAls(std::string("modelo do Ableton ilegível: ") + nome);
 }
 
 // Letter case folded for ASCII and the Latin-1 letters of UTF-8 (À..Þ), enough for names typed
@@ -97,11 +96,14 @@ const char* const CORES_LIVE[][2] = {{"#ff5d5d", "14"}, {"#4f8cff", "41"}, {"#38
 class Montagem {
 public:
     Montagem(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-             const ProgressoAls& aoAndar)
-        : p_(p), amostras_(amostras), renderizar_(renderizar), aoAndar_(aoAndar),
-          base_(modelo(BASE, "BASE")), faixaMidi_(modelo(FAIXA_MIDI, "FAIXA_MIDI")),
-          faixaAudio_(modelo(FAIXA_AUDIO, "FAIXA_AUDIO")), clipeMidi_(modelo(CLIPE_MIDI, "CLIPE_MIDI")),
-          clipeAudio_(modelo(CLIPE_AUDIO, "CLIPE_AUDIO")) {}
+             const ProgressoAls& aoAndar, const Modelos& m)
+        : p_(p), amostras_(amostras), renderizar_(renderizar), aoAndar_(aoAndar) {
+        modelo(base_, m.base, "BASE");
+        modelo(faixaMidi_, m.faixaMidi, "FAIXA_MIDI");
+        modelo(faixaAudio_, m.faixaAudio, "FAIXA_AUDIO");
+        modelo(clipeMidi_, m.clipeMidi, "CLIPE_MIDI");
+        modelo(clipeAudio_, m.clipeAudio, "CLIPE_AUDIO");
+    }
 
     Set montar() {
         pugi::xml_node set = achar(base_, "Ableton > LiveSet");
@@ -425,8 +427,8 @@ Amostras decodificar(const projeto::MapaAmostras& mapa) {
 }
 
 Set montarSet(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-              const ProgressoAls& aoAndar) {
-    return Montagem(p, amostras, renderizar, aoAndar).montar();
+              const ProgressoAls& aoAndar, const Modelos& modelos) {
+    return Montagem(p, amostras, renderizar, aoAndar, modelos).montar();
 }
 
 Bytes gzip(const std::string& texto) {

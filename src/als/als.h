@@ -4,6 +4,7 @@
 // (may take long: one offline render per such track).
 #pragma once
 
+#include "als/als-modelo.h"
 #include "compat/stems.h"
 #include "compat/zip.h"
 #include "projeto/Projeto.h"
@@ -52,8 +53,17 @@ struct Set {
     std::string xml;
     std::vector<compat::Entrada> amostras;  // "Samples/Imported/${file}.wav", in the order written
 };
+// The templates an export clones (the built-in ones unless a caller brings others, e.g. newer
+// ones from a set saved by Live, or broken ones in a test).
+struct Modelos {
+    const char* base = BASE;
+    const char* faixaMidi = FAIXA_MIDI;
+    const char* faixaAudio = FAIXA_AUDIO;
+    const char* clipeMidi = CLIPE_MIDI;
+    const char* clipeAudio = CLIPE_AUDIO;
+};
 Set montarSet(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-              const ProgressoAls& aoAndar = {});
+              const ProgressoAls& aoAndar = {}, const Modelos& modelos = {});
 
 // gzip (RFC 1952) of the bytes, one pass.
 Bytes gzip(const std::string& texto);

@@ -46,6 +46,36 @@ struct Leitor {
     }
 };
 
+// Text of a name meta as UTF-8; each byte that does not start a valid sequence becomes U+FFFD, as
+// a UTF-8 text decoder does (old files often carry Latin-1 names, and the record must stay valid
+// UTF-8 to be saved as JSON).
+std::string utf8(const std::uint8_t* p, std::size_t n) {
+    std::string r;
+    r.reserve(n);
+    std::size_t i = 0;
+    while (i < n) {
+        const std::uint8_t c = p[i];
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+        if (ok && len > 1) {
+            // Overlong forms, surrogates and code points past U+10FFFF are not valid either.
+            std::uint32_t cp = c & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+            static const std::uint32_t MINIMO[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= MINIMO[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (!ok) {
+            r += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        r.append(reinterpret_cast<const char*>(p + i), len);
+        i += len;
+    }
+    return r;
+}
+
 }  // namespace
 
 LeituraMidi lerMidi(const std::uint8_t* dados, std::size_t n) {
@@ -95,7 +125,7 @@ LeituraMidi lerMidi(const std::uint8_t* dados, std::size_t n) {
                                              (std::uint32_t{dados[ini + 1]} << 8) | dados[ini + 2];
                     if (us > 0) r.bpm = arred(60000000.0 / us * 100) / 100;
                 } else if (tipo == 0x03) {
-                    nome = std::string(reinterpret_cast<const char*>(dados + ini), len);
+                    nome = utf8(dados + ini, len);
                 }
                 continue;
             }
@@ -129,7 +159,7 @@ LeituraMidi lerMidi(const std::uint8_t* dados, std::size_t n) {
             }
         }
         if (tr.notas.empty()) continue;
-        tr.nome = nome ? *nome : "MIDI " + std::to_string(r.trilhas.size() + 1);
+        tr.nome = nome && !nome->empty() ? *nome : "MIDI " + std::to_string(r.trilhas.size() + 1);
         tr.bateria = std::all_of(tr.notas.begin(), tr.notas.end(), [](const NotaMidi& x) { return x.canal == 9; });
         r.trilhas.push_back(std::move(tr));
     }

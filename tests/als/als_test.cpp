@@ -569,6 +569,48 @@ TEST(Als, IdsUnicosEFaixasAntesDosRetornos) {
     for (std::size_t i = 0; i + 2 < tipos.size(); ++i) EXPECT_NE(tipos[i], "ReturnTrack");
 }
 
+TEST(Als, ModeloSemUmCaminhoDizQualFalta) {
+    Projeto p = projeto();
+    Faixa f = faixa(p, "synth", "Lead");
+    f.clipes.push_back(projeto::clipeNovo(f, 0, 1));
+    p.faixas.push_back(f);
+    auto semElemento = [](const char* texto, const char* tag) {
+        std::string s = texto;
+        const std::string abre = std::string("<") + tag;
+        const std::size_t a = s.find(abre + ">"), b = s.find(std::string("</") + tag + ">");
+        if (a == std::string::npos || b == std::string::npos) return std::string("<quebrado");
+        s.erase(a, b + abre.size() + 2 - a);
+        return s;
+    };
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        int qual;  // 0 base, 1 MIDI track, 2 audio track, 3 MIDI clip, 4 audio clip
+        const char* erro;
+    };
+    const std::vector<Caso> casos = {
+        {"sem Tempo", semElemento(als::BASE, "Tempo"), 0, "modelo do Ableton sem DeviceChain > Mixer > Tempo"},
+        {"faixa sem Speaker", semElemento(als::FAIXA_MIDI, "Speaker"), 1,
+         "modelo do Ableton sem DeviceChain > Mixer > Speaker > Manual"},
+        {"clipe sem Loop", semElemento(als::CLIPE_MIDI, "Loop"), 3, "modelo do Ableton sem Loop > LoopStart"},
+        {"clipe de áudio sem SampleRef", semElemento(als::CLIPE_AUDIO, "SampleRef"), 4,
+         "modelo do Ableton sem SampleRef > FileRef > RelativePathType"},
+        {"XML quebrado", "<Ableton", 2, "modelo do Ableton ilegível: FAIXA_AUDIO"},
+    };
+    for (const auto& c : casos) {
+        als::Modelos m;
+        const char** alvo[] = {&m.base, &m.faixaMidi, &m.faixaAudio, &m.clipeMidi, &m.clipeAudio};
+        *alvo[c.qual] = c.texto.c_str();
+        RenderTeste r;
+        try {
+            als::montarSet(p, {}, r.funcao(), {}, m);
+            ADD_FAILURE() << c.nome << ": deveria falhar";
+        } catch (const als::ErroAls& e) {
+            EXPECT_STREQ(e.what(), c.erro) << c.nome;
+        }
+    }
+}
+
 // ------------------------------------------------------------------ archive
 
 TEST(Als, ZipComSetGzipEAmostrasLidoPeloPython) {

@@ -242,6 +242,31 @@ TEST(MidiLeitura, TrilhasSemNotasSomemENomesMidiN) {
     EXPECT_EQ(textos(m.trilhas[1]), (std::vector<std::string>{"0/36/120/1/96", "101/50/2/1/5"}));
 }
 
+TEST(MidiLeitura, NomesEmUtf8ValidoOuMidiN) {
+    struct Caso {
+        const char* nome;
+        Bytes bytes;
+        std::string esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"UTF-8", {'A', 0xC3, 0xA7, 0xC3, 0xA3, 'o'}, "Ação"},
+        {"Latin-1 de arquivo antigo", {'A', 0xE7, 0xE3, 'o'}, "A\xEF\xBF\xBD\xEF\xBF\xBDo"},
+        {"sequência cortada no fim", {'x', 0xE2, 0x82}, "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"forma longa demais", {0xC0, 0xAF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"vazio vira MIDI 1", {}, "MIDI 1"},
+    };
+    for (const auto& c : casos) {
+        Bytes t{0x00, 0xFF, 0x03, static_cast<std::uint8_t>(c.bytes.size())};
+        t.insert(t.end(), c.bytes.begin(), c.bytes.end());
+        t.insert(t.end(), {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0});
+        Smf s;
+        s.trilhas.push_back(t);
+        LeituraMidi m = compat::lerMidi(s.bytes());
+        ASSERT_EQ(m.trilhas.size(), 1u) << c.nome;
+        EXPECT_EQ(m.trilhas[0].nome, c.esperado) << c.nome;
+    }
+}
+
 TEST(MidiLeitura, AndamentoPrimeiroValidoComDuasCasas) {
     struct Caso {
         const char* nome;
