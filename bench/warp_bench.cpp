@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 
 namespace {
@@ -24,14 +25,14 @@ const warp::Canais& musica() {
             const double t = double(i) / SR;
             const double nb = double(i) / batida;
             const double fase = (nb - std::floor(nb)) * 0.5;  // seconds since the beat
-            double v = std::sin(2 * M_PI * (50 + 80 * std::exp(-fase / 0.03)) * fase) * std::exp(-fase / 0.15);
+            double v = std::sin(2 * std::numbers::pi * (50 + 80 * std::exp(-fase / 0.03)) * fase) * std::exp(-fase / 0.15);
             s = s * 1664525u + 1013904223u;
             const double ruido = double(s >> 8) / double(1u << 23) - 1.0;
             const double off = fase - 0.25;
             if (off >= 0) v += 0.3 * ruido * std::exp(-off / 0.03);
             const auto& a = acordes[std::size_t(t / 2.0) % 4];
             double pad = 0;
-            for (double f : a) pad += std::sin(2 * M_PI * f * t);
+            for (double f : a) pad += std::sin(2 * std::numbers::pi * f * t);
             c[0][i] = float(0.5 * v + 0.08 * pad);
             c[1][i] = float(0.5 * v + 0.08 * pad * 0.8);
         }

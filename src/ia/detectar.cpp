@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ia {
 
@@ -52,7 +53,7 @@ void fft(std::vector<double>& re, std::vector<double>& im) {
         }
     }
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double ang = -2.0 * M_PI / static_cast<double>(len);
+        const double ang = -2.0 * std::numbers::pi / static_cast<double>(len);
         const double wr = std::cos(ang), wi = std::sin(ang);
         const std::size_t meio = len / 2;
         for (std::size_t i = 0; i < n; i += len) {
@@ -214,7 +215,7 @@ std::optional<TomOuvido> detectarTom(const Canais& canais, double taxa) {
 
     std::vector<double> janela(static_cast<std::size_t>(N));
     for (long long i = 0; i < N; ++i)
-        janela[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(N));
+        janela[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(N));
     const auto kMin = static_cast<long long>(std::ceil(80.0 * N / sr));
     const auto kMax = std::min(N / 2, static_cast<long long>(std::floor(1800.0 * N / sr)));
     std::vector<int> classeDoBin(static_cast<std::size_t>(std::max<long long>(kMax + 1, 0)), 0);

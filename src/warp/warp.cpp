@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -210,7 +211,7 @@ Canais esticarCompleto(const Canais& entrada, double r) {
     std::vector<float> janela(static_cast<std::size_t>(N));
     for (long long i = 0; i < N; ++i)
         janela[static_cast<std::size_t>(i)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(N)));
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(N)));
 
     const std::size_t trabalho = static_cast<std::size_t>(nOut + N);
     Canais saida(nc, std::vector<float>(trabalho, 0.0f));

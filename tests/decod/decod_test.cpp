@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <random>
 #include <string>
@@ -67,7 +68,7 @@ std::vector<float> seno(int taxa, int quadros, double f, int canais) {
     for (int i = 0; i < quadros; ++i)
         for (int c = 0; c < canais; ++c)
             v[static_cast<size_t>(i * canais + c)] =
-                static_cast<float>((c == 0 ? 0.5 : 0.25) * std::sin(2 * M_PI * f * i / taxa));
+                static_cast<float>((c == 0 ? 0.5 : 0.25) * std::sin(2 * std::numbers::pi * f * i / taxa));
     return v;
 }
 
@@ -105,7 +106,7 @@ TEST_P(Formatos, DecodificaEmEstereo44k) {
         // Sample by sample against the ideal sine, away from the resampler's edges.
         double pior = 0;
         for (size_t i = 1000; i + 1000 < b.quadros(); ++i)
-            pior = std::max(pior, std::abs(b.canais[0][i] - 0.5 * std::sin(2 * M_PI * 441.0 * double(i) / 44100.0)));
+            pior = std::max(pior, std::abs(b.canais[0][i] - 0.5 * std::sin(2 * std::numbers::pi * 441.0 * double(i) / 44100.0)));
         EXPECT_LT(pior, 0.01) << c.nome;  // 8-bit fixtures quantise at 1/128
     } else {
         // Lossy codecs add priming frames; the level survives.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <random>
 
@@ -36,7 +37,7 @@ Canais acorde(const std::vector<int>& notas, double segundos, double taxa = SR) 
     Canais c(1, std::vector<float>(std::size_t(segundos * taxa), 0.0f));
     for (int m : notas) {
         const double hz = 440.0 * std::pow(2.0, (m - 69) / 12.0);
-        for (std::size_t i = 0; i < c[0].size(); ++i) c[0][i] += float(0.1 * std::sin(2 * M_PI * hz * double(i) / taxa));
+        for (std::size_t i = 0; i < c[0].size(); ++i) c[0][i] += float(0.1 * std::sin(2 * std::numbers::pi * hz * double(i) / taxa));
     }
     return c;
 }
@@ -48,7 +49,7 @@ Canais tom(int midi, double segundos, double taxa = SR) {
     for (std::size_t i = std::size_t(0.005 * taxa); i < c[0].size(); ++i) {
         const double t = double(i) / taxa - 0.005;
         double v = 0;
-        for (int k = 1; k <= 6 && k * hz < taxa / 2; ++k) v += std::sin(2 * M_PI * k * hz * t) / k;
+        for (int k = 1; k <= 6 && k * hz < taxa / 2; ++k) v += std::sin(2 * std::numbers::pi * k * hz * t) / k;
         c[0][i] = float(0.4 * v * std::exp(-t / 0.5));
     }
     return c;
@@ -73,7 +74,7 @@ TEST(Fft, IgualADftDireta) {
         std::vector<std::complex<double>> dft(n);
         for (std::size_t k = 0; k < n; ++k)
             for (std::size_t i = 0; i < n; ++i)
-                dft[k] += std::complex<double>(re[i], im[i]) * std::polar(1.0, -2 * M_PI * double(k * i % n) / double(n));
+                dft[k] += std::complex<double>(re[i], im[i]) * std::polar(1.0, -2 * std::numbers::pi * double(k * i % n) / double(n));
         ia::fft(re, im);
         for (std::size_t k = 0; k < n; ++k) {
             EXPECT_NEAR(re[k], dft[k].real(), 1e-9 * double(n)) << n << " bin " << k;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr double SR = 44100.0;
 Canais seno(std::size_t n, double hz, int canais = 1, double amp = 0.5) {
     Canais c(static_cast<std::size_t>(canais), std::vector<float>(n));
     for (std::size_t i = 0; i < n; ++i)
-        for (auto& ch : c) ch[i] = static_cast<float>(amp * std::sin(2 * M_PI * hz * double(i) / SR));
+        for (auto& ch : c) ch[i] = static_cast<float>(amp * std::sin(2 * std::numbers::pi * hz * double(i) / SR));
     return c;
 }
 
