@@ -12,7 +12,9 @@
 
 namespace master {
 
-#if defined(__GNUC__) || defined(__clang__)
+// R9_PAR_ESCALAR forces the plain struct (to check that build on GCC as well).
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(R9_PAR_ESCALAR)
+#define R9_PAR_VETOR 1
 typedef double Par __attribute__((vector_size(16)));
 typedef long long MascaraPar __attribute__((vector_size(16)));
 inline Par par(double a, double b) noexcept { return Par{a, b}; }
@@ -58,6 +60,9 @@ inline Par operator/(Par a, Par b) noexcept { return par(a[0] / b[0], a[1] / b[1
 inline Par operator+(Par a, double b) noexcept { return par(a[0] + b, a[1] + b); }
 inline Par operator-(double a, Par b) noexcept { return par(a - b[0], a - b[1]); }
 inline Par operator/(double a, Par b) noexcept { return par(a / b[0], a / b[1]); }
+inline Par operator/(Par a, double b) noexcept { return par(a[0] / b, a[1] / b); }
+inline Par operator+(double a, Par b) noexcept { return par(a + b[0], a + b[1]); }
+inline Par operator-(Par a, double b) noexcept { return par(a[0] - b, a[1] - b); }
 inline Par absPar(Par a) noexcept { return par(std::fabs(a[0]), std::fabs(a[1])); }
 inline Par maxPar(Par a, Par b) noexcept { return par(a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1]); }
 inline Par minPar(Par a, Par b) noexcept { return par(a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1]); }
@@ -80,7 +85,7 @@ inline const TabelaExp& tabelaExp() noexcept {
 }
 
 inline Par expPar(Par x) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(R9_PAR_VETOR)
     // Constants as whole vectors: no per-call broadcasts.
     constexpr Par K = {46.16624130844683, 46.16624130844683};  // 32 / ln 2
     constexpr Par MAGICO = {6755399441055744.0, 6755399441055744.0};  // 1.5 * 2^52: rounds to integer
