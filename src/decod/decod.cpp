@@ -65,6 +65,32 @@ constexpr double TAXA_MAX = 768000.0;
     throw ErroDecod("Áudio longo demais para abrir no projeto.");
 }
 
+std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint32_t be32(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// True when a WAV or AIFF file declares more audio data than it holds: the file was cut. libsndfile
+// quietly shortens such a file to what is there, which would import half a sound without a word.
+// Streaming writers' "unknown size" markers (0 and 0xFFFFFFFF) do not count.
+bool cortado(const std::uint8_t* b, std::size_t n) {
+    if (n < 12) return false;
+    bool riff = std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0;
+    bool aiff = std::memcmp(b, "FORM", 4) == 0 && (std::memcmp(b + 8, "AIFF", 4) == 0 || std::memcmp(b + 8, "AIFC", 4) == 0);
+    if (!riff && !aiff) return false;
+    const char* dados = riff ? "data" : "SSND";
+    std::size_t pos = 12;
+    while (pos + 8 <= n) {
+        std::uint32_t tam = riff ? le32(b + pos + 4) : be32(b + pos + 4);
+        if (std::memcmp(b + pos, dados, 4) == 0) {
+            if (tam == 0 || tam == 0xFFFFFFFFu) return false;
+            return tam > n - (pos + 8);
+        }
+        std::size_t prox = pos + 8 + std::size_t(tam) + (tam & 1);
+        if (prox <= pos) return false;
+        pos = prox;
+    }
+    return false;
+}
+
 }  // namespace
 
 Buffer decodificar(const std::vector<std::uint8_t>& bytes, const Limites& lim) {
@@ -73,6 +99,8 @@ Buffer decodificar(const std::vector<std::uint8_t>& bytes, const Limites& lim) {
 
 Buffer decodificar(const std::uint8_t* bytes, std::size_t n, const Limites& lim) {
     if (bytes == nullptr || n == 0) throw ErroDecod("O arquivo está vazio.");
+
+    if (cortado(bytes, n)) throw ErroDecod("O arquivo de áudio está incompleto (foi cortado no meio).");
 
     Memoria mem{bytes, static_cast<sf_count_t>(n)};
     SF_VIRTUAL_IO vio{vioTamanho, vioBuscar, vioLer, vioEscrever, vioPosicao};

@@ -161,12 +161,21 @@ TEST(Decodificar, AmostrasNaoFinitasViramZero) {
     EXPECT_EQ(b.canais[0], (std::vector<float>{0.25f, 0, 0, 0, -0.25f}));
 }
 
-TEST(Decodificar, ArquivoCortadoNoMeioDoAudioDaOsQuadrosInteiros) {
-    Bytes arq = codificar(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, seno(44100, 1000, 441, 2));
-    ASSERT_EQ(arq.size(), 44u + 4000u);
-    arq.resize(44 + 2001);  // 500 whole frames and one stray byte
-    decod::Buffer b = decod::decodificar(arq);
-    EXPECT_EQ(b.quadros(), 500u);
+TEST(Decodificar, ArquivoCortadoNoMeioDoAudioDaErro) {
+    for (int formato : {SF_FORMAT_WAV, SF_FORMAT_AIFF}) {
+        Bytes arq = codificar(formato | SF_FORMAT_PCM_16, 44100, 2, seno(44100, 1000, 441, 2));
+        Bytes inteiro = arq;
+        arq.resize(arq.size() - 1999);
+        try {
+            decod::decodificar(arq);
+            ADD_FAILURE() << "formato " << formato;
+        } catch (const decod::ErroDecod& e) {
+            EXPECT_NE(std::string(e.what()).find("incompleto"), std::string::npos);
+        }
+        // Trailing bytes after the data (other chunks, padding) are fine.
+        inteiro.insert(inteiro.end(), {'L', 'I', 'S', 'T', 0, 0, 0, 0});
+        EXPECT_EQ(decod::decodificar(inteiro).quadros(), 1000u);
+    }
 }
 
 // Little-endian 32-bit write into a canonical 44-byte WAV header.
@@ -214,8 +223,10 @@ TEST(Decodificar, TamanhoMentirosoNoCabecalhoNaoAlocaODeclarado) {
     Bytes arq = codificar(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, seno(44100, 100, 441, 1));
     poe32(arq, 4, 0xFFFFFFF0u);   // RIFF size
     poe32(arq, 40, 0xFFFFFFF0u);  // data size: about 2 billion frames claimed
-    decod::Buffer b = decod::decodificar(arq);
-    EXPECT_EQ(b.quadros(), 100u);
+    EXPECT_THROW(decod::decodificar(arq), decod::ErroDecod);
+    // The streaming writers' "size unknown" marker reads what is there, without allocating the claim.
+    poe32(arq, 40, 0xFFFFFFFFu);
+    EXPECT_EQ(decod::decodificar(arq).quadros(), 100u);
 }
 
 TEST(Decodificar, LimiteDeMemoriaRecusaAudioLongo) {
