@@ -197,3 +197,97 @@ TEST(Render, EntradaRuimTocaOQuePodeESemCair) {
 }
 
 }  // namespace
+
+namespace {
+
+// Audio track with one clip on bar 0 playing sample "s" (mono, `seg` seconds of `f(t)`).
+struct ComAudio {
+    Projeto p = vazio(2);
+    motor::Biblioteca am;
+    ComAudio(double seg, double comp, bool repetir, const std::function<float(double)>& f) {
+        std::vector<std::vector<float>> c(1);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(seg * TAXA); ++i) c[0].push_back(f(i / TAXA));
+        am.por("s", c, TAXA);
+        Faixa a = faixaNova("audio", 0);
+        a.duck = 0;
+        Clipe k = clipeNovo(a, 0, comp);
+        k.amostra = std::optional<std::string>("s");
+        k.repetir = repetir;
+        a.clipes = {k};
+        p.faixas.push_back(a);
+    }
+    motor::Audio render(double ini = 0) {
+        motor::OpcoesRender o;
+        o.ini = ini;
+        return motor::renderizar(p, am, o);
+    }
+};
+
+double rmsEm(const motor::Audio& a, double t, double janela = 0.02) {
+    double s = 0;
+    const auto i0 = static_cast<std::size_t>(t * TAXA), n = static_cast<std::size_t>(janela * TAXA);
+    for (std::size_t i = i0; i < i0 + n && i < a.quadros(); ++i) s += a.canais[0][i] * a.canais[0][i];
+    return std::sqrt(s / n);
+}
+
+TEST(AudioClipe, SemRepetirParaNoFimDoAudioERepetindoVaiAteOFimDoClipe) {
+    auto seno = [](double t) { return static_cast<float>(0.1 * std::sin(2 * M_PI * 200 * t)); };
+    const double barra = 240.0 / 124;
+    ComAudio sem(1.0, 1, false, seno);
+    auto a = sem.render();
+    EXPECT_GT(rmsEm(a, 0.5), 0.01);
+    EXPECT_LT(rmsEm(a, 1.2), 1e-5);  // the audio ended at 1 s, inside the clip
+
+    ComAudio com(1.0, 1, true, seno);
+    auto b = com.render();
+    EXPECT_GT(rmsEm(b, 1.5), 0.01);  // looped
+    EXPECT_LT(rmsEm(b, barra + 0.05), 1e-5);  // and faded out at the clip's end
+    // The last 6 ms before the clip's end fade: the final frames are near silent.
+    const auto fim = static_cast<std::size_t>(barra * TAXA);
+    EXPECT_LT(std::fabs(b.canais[0][fim - 2]), 0.01 * rmsEm(b, 1.5) * 10);
+}
+
+TEST(AudioClipe, ComecarNoMeioTocaDoPontoCerto) {
+    // A rising ramp: the value tells where in the sample we are. Quiet, so the master chain stays
+    // linear and the ratio of two output values equals the ratio of the sample's values.
+    ComAudio c(4.0, 2, false, [](double t) { return static_cast<float>(0.01 + 0.01 * t); });
+    auto a = c.render(1);  // from bar 2: the clip began a bar earlier
+    const double barra = 240.0 / 124;
+    // Read after the first 0.3 s, where the master compressors have settled on the slow ramp.
+    const double v1 = a.canais[0][static_cast<std::size_t>(0.5 * TAXA)];
+    const double v2 = a.canais[0][static_cast<std::size_t>(1.0 * TAXA)];
+    const double esperado = (0.01 + 0.01 * (barra + 0.5)) / (0.01 + 0.01 * (barra + 1.0));
+    EXPECT_NEAR(v1 / v2, esperado, 2e-3);
+    EXPECT_GT(v1, 1e-4);
+}
+
+TEST(Automacao, FaderSegueAPistaECorteDoSynthMuda) {
+    // A vol lane from 0 to 1 over the bar on a steady synth note: louder at the end than at the start.
+    Projeto p = vazio(1);
+    Faixa f = synth({Nota{57, 0, 16, 1.0, Json::object()}});
+    f.som->ataque = 0.001;
+    f.vol = 0.3;
+    f.autos = std::vector<std::pair<std::string, std::vector<Ponto>>>{{"vol", {{0, 0.1}, {16, 0.3}}}};
+    p.faixas.push_back(f);
+    auto a = render(p);
+    const double inicio = rmsEm(a, 0.2, 0.1), fim = rmsEm(a, 1.7, 0.1);
+    EXPECT_GT(fim / inicio, 2.0);
+    EXPECT_LT(fim / inicio, 4.0);
+
+    // A synth cutoff lane at the bottom makes the same note darker (less energy).
+    Projeto q = vazio(1);
+    Faixa g = synth({Nota{57, 0, 8, 1.0, Json::object()}});
+    g.vol = 0.3;
+    auto claro = render([&] { Projeto r = q; Faixa h = g; h.som->corte = 8000; r.faixas.push_back(h); return r; }());
+    auto escuro = render([&] {
+        Projeto r = q;
+        Faixa h = g;
+        h.som->corte = 8000;
+        h.autos = std::vector<std::pair<std::string, std::vector<Ponto>>>{{"som:corte", {{0, 0.0}}}};
+        r.faixas.push_back(h);
+        return r;
+    }());
+    EXPECT_LT(rmsEm(escuro, 0.3, 0.2), 0.7 * rmsEm(claro, 0.3, 0.2));
+}
+
+}  // namespace
