@@ -143,6 +143,7 @@ private:
     bool ativo_ = true;       // false while in a pool
     int marca_ = 0;           // traversal mark for ordering
     bool dormente_ = false;   // left out of the render order (silent and at rest)
+    std::uint32_t posicao_ = 0;  // index in the context's full order
     std::uint32_t tipoPool_ = 0;
 };
 

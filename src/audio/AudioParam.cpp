@@ -95,14 +95,14 @@ void AudioParam::inserir(const Evento& novo) {
 AudioParam& AudioParam::setValueAtTime(float value, double startTime) {
     if (!finito(value)) throw TypeError(qual(*this, "setValueAtTime") + "valor não finito");
     validarTempo(startTime, "setValueAtTime");
-    inserir({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0});
+    inserir({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0, 0});
     return *this;
 }
 
 AudioParam& AudioParam::linearRampToValueAtTime(float value, double endTime) {
     if (!finito(value)) throw TypeError(qual(*this, "linearRampToValueAtTime") + "valor não finito");
     validarTempo(endTime, "linearRampToValueAtTime");
-    inserir({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_});
+    inserir({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_, 0});
     return *this;
 }
 
@@ -110,7 +110,7 @@ AudioParam& AudioParam::exponentialRampToValueAtTime(float value, double endTime
     if (!finito(value)) throw TypeError(qual(*this, "exponentialRampToValueAtTime") + "valor não finito");
     if (value == 0.0f) throw RangeError(qual(*this, "exponentialRampToValueAtTime") + "valor zero");
     validarTempo(endTime, "exponentialRampToValueAtTime");
-    inserir({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_});
+    inserir({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_, 0});
     return *this;
 }
 
@@ -119,7 +119,7 @@ AudioParam& AudioParam::setTargetAtTime(float target, double startTime, double t
         throw TypeError(qual(*this, "setTargetAtTime") + "valor não finito");
     validarTempo(startTime, "setTargetAtTime");
     if (timeConstant < 0) throw RangeError(qual(*this, "setTargetAtTime") + "constante de tempo negativa");
-    inserir({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0});
+    inserir({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0, 0});
     return *this;
 }
 
@@ -150,7 +150,7 @@ AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t cou
     }
     curvas_[slot].assign(values, values + count);
     try {
-        inserir({Tipo::curve, values[count - 1], startTime, 0, duration, slot, 0, 0});
+        inserir({Tipo::curve, values[count - 1], startTime, 0, duration, slot, 0, 0, 0});
     } catch (...) {
         curvas_[slot].clear();
         throw;
@@ -181,7 +181,7 @@ AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
             cortouEmCurso = true;
     }
     eventos_.erase(corte, eventos_.end());
-    if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0});
+    if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0, 0});
     preparar();
     return *this;
 }
@@ -221,7 +221,7 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
             const Evento& e1 = eventos_.back();
             const bool corre = e1.tipo == Tipo::setTarget ||
                                (e1.tipo == Tipo::curve && t < e1.tempo + e1.duracao);
-            if (corre) eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0});
+            if (corre) eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0, 0});
         }
     }
     preparar();
@@ -235,9 +235,9 @@ void AudioParam::preparar() noexcept {
     for (std::size_t i = 0; i < eventos_.size(); ++i) {
         Evento& e = eventos_[i];
         if (e.tipo == Tipo::linear || e.tipo == Tipo::exponential) {
-            if (i == 0) continue;  // keeps (insertion time, intrinsic value) from when it was added
-            const Evento& p = eventos_[i - 1];
-            switch (p.tipo) {
+            // The first event keeps (insertion time, intrinsic value) from when it was added.
+            const Evento& p = eventos_[i > 0 ? i - 1 : 0];
+            if (i > 0) switch (p.tipo) {
                 case Tipo::setValue:
                 case Tipo::linear:
                 case Tipo::exponential:
@@ -264,6 +264,7 @@ void AudioParam::preparar() noexcept {
             e.t0 = e.tempo;
             e.v0 = e.valor;
         }
+        if (e.tipo == Tipo::exponential && e.v0 != 0) e.log2Razao = std::log2(e.valor / e.v0);
     }
     cursor_ = 0;
 }
@@ -282,7 +283,7 @@ double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
         if (e.tipo == Tipo::exponential) {
             const double d = e.tempo - e.t0;
             if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) return e.v0;
-            return e.v0 * std::exp2(std::log2(e.valor / e.v0) * ((t - e.t0) / d));
+            return e.v0 * std::exp2(e.log2Razao * ((t - e.t0) / d));
         }
     }
     if (atual == 0) return intrinseco_;

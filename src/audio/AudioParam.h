@@ -83,6 +83,7 @@ private:
         // Filled by preparar(): where the event's segment starts (ramps: the previous event's end).
         double t0;
         double v0;
+        double log2Razao;  // exponential ramps: log2(valor / v0)
     };
 
     void inserir(const Evento& e);

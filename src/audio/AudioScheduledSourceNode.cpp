@@ -23,7 +23,7 @@ void AudioScheduledSourceNode::start(double when) {
     iniciado_ = true;
     inicio_ = when;
     inicioQuadro_ = quadroDe(when, ctx_.sampleRate());
-    ctx_.graphChanged();
+    ctx_.scheduleChanged();
 }
 
 void AudioScheduledSourceNode::stop(double when) {
@@ -33,7 +33,7 @@ void AudioScheduledSourceNode::stop(double when) {
     parado_ = true;
     fim_ = when;
     fimQuadro_ = quadroDe(when, ctx_.sampleRate());
-    ctx_.graphChanged();
+    ctx_.scheduleChanged();
 }
 
 void AudioScheduledSourceNode::resetScheduling() noexcept {

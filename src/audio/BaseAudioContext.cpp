@@ -20,6 +20,7 @@ BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_
     pools_.reserve(32);
     vivos_.reserve(64);
     ordem_.reserve(64);
+    ordemCompleta_.reserve(64);
     liberados_.reserve(64);
     terminados_.reserve(64);
     auto d = std::make_unique<AudioDestinationNode>(*this, channels);
@@ -75,36 +76,49 @@ void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { liberados_.push_bac
 void BaseAudioContext::visitar(AudioNode* n) noexcept {
     if (n->marca_ != 0) return;
     n->marca_ = 1;
-    bool entradasDormem = true;
     for (auto& in : n->entradas_)
-        for (AudioNodeOutput* s : in.sources) {
-            visitar(s->owner);
-            if (s->owner->marca_ != 2 || !s->owner->dormente_) entradasDormem = false;
-        }
+        for (AudioNodeOutput* s : in.sources) visitar(s->owner);
     for (AudioParam* p : n->params_)
         for (AudioNodeOutput* s : p->entradas_) visitar(s->owner);
     n->marca_ = 2;
-    const std::int64_t prox = n->proximaAtividade();
-    bool dorme;
-    if (prox >= 0) {
-        // Sources due within the next few quanta stay in the order (they skip cheaply until
-        // their start), so one rebuild serves every note starting close together.
-        dorme = prox >= quadro_ + 2 * kJanelaDespertar && n->saidasSilenciosas();
-        if (dorme && prox < despertar_) despertar_ = prox;
-    } else {
-        dorme = n != destino_ && entradasDormem && n->repousa() && n->saidasSilenciosas();
-    }
-    n->dormente_ = dorme;
-    if (!dorme) ordem_.push_back(n);
+    n->posicao_ = static_cast<std::uint32_t>(ordemCompleta_.size());
+    ordemCompleta_.push_back(n);
 }
 
 void BaseAudioContext::ordenar() noexcept {
     for (AudioNode* n : vivos_) n->marca_ = 0;
-    ordem_.clear();
-    despertar_ = INT64_MAX;
+    ordemCompleta_.clear();
     visitar(destino_);
     for (AudioNode* n : vivos_) visitar(n);
     sujo_ = false;
+    filtrar();
+}
+
+// One pass over the full order: which nodes sleep this time. An input read across a cycle (from
+// a node later in the order) counts as awake.
+void BaseAudioContext::filtrar() noexcept {
+    ordem_.clear();
+    despertar_ = INT64_MAX;
+    for (AudioNode* n : ordemCompleta_) {
+        const std::int64_t prox = n->proximaAtividade();
+        bool dorme;
+        if (prox >= 0) {
+            // Sources due within the next few quanta stay in the order (they skip cheaply until
+            // their start), so one pass serves every note starting close together.
+            dorme = prox >= quadro_ + 2 * kJanelaDespertar && n->saidasSilenciosas();
+            if (dorme && prox < despertar_) despertar_ = prox;
+        } else {
+            dorme = n != destino_ && n->repousa() && n->saidasSilenciosas();
+            for (auto it = n->entradas_.begin(); dorme && it != n->entradas_.end(); ++it)
+                for (const AudioNodeOutput* s : it->sources)
+                    if (s->owner->posicao_ >= n->posicao_ || !s->owner->dormente_) {
+                        dorme = false;
+                        break;
+                    }
+        }
+        n->dormente_ = dorme;
+        if (!dorme) ordem_.push_back(n);
+    }
 }
 
 void BaseAudioContext::reciclar(AudioNode* n) noexcept {
@@ -119,11 +133,12 @@ void BaseAudioContext::reciclar(AudioNode* n) noexcept {
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     if (gancho_) gancho_(*this);
-    if (quadro_ + kJanelaDespertar > despertar_ || quadro_ >= reordenarEm_) {
-        sujo_ = true;
-        reordenarEm_ = INT64_MAX;
-    }
-    if (sujo_) ordenar();
+    const bool refiltrar = quadro_ + kJanelaDespertar > despertar_ || quadro_ >= reordenarEm_;
+    if (refiltrar) reordenarEm_ = INT64_MAX;
+    if (sujo_)
+        ordenar();
+    else if (refiltrar)
+        filtrar();
     const RenderQuantum q{quadro_, static_cast<double>(quadro_) / sampleRate_, sampleRate_};
     for (AudioNode* n : ordem_) {
         if (n->podePular(q)) continue;

@@ -87,6 +87,8 @@ public:
 
     // ---- graph side ----
     void graphChanged() noexcept { sujo_ = true; }
+    // A source's start or stop changed: which nodes sleep is decided again before the next quantum.
+    void scheduleChanged() noexcept { reordenarEm_ = quadro_; }
     void sourceEnded(AudioScheduledSourceNode* s) noexcept;
     void nodeReleased(AudioNode* n) noexcept;
 
@@ -98,6 +100,7 @@ private:
     template <class T, class O>
     T* criar(const O& o);
     void ordenar() noexcept;
+    void filtrar() noexcept;
     void visitar(AudioNode* n) noexcept;
     void reciclar(AudioNode* n) noexcept;
 
@@ -111,7 +114,8 @@ private:
     std::int64_t quadro_ = 0;
     std::vector<std::unique_ptr<AudioNode>> todos_;  // every node ever made (live or pooled)
     std::vector<AudioNode*> vivos_;                  // live nodes in creation order
-    std::vector<AudioNode*> ordem_;                  // render order
+    std::vector<AudioNode*> ordemCompleta_;          // every live node, inputs first
+    std::vector<AudioNode*> ordem_;                  // render order (dormant nodes left out)
     std::vector<AudioNode*> liberados_;              // released, waiting to finish
     std::vector<AudioScheduledSourceNode*> terminados_;
     std::vector<Pool> pools_;
@@ -143,7 +147,10 @@ T* BaseAudioContext::criar(const O& o) {
     }
     if (vivos_.capacity() == vivos_.size()) vivos_.reserve(vivos_.size() * 2 + 16);
     vivos_.push_back(n);
-    if (ordem_.capacity() < vivos_.size()) ordem_.reserve(vivos_.capacity());
+    if (ordem_.capacity() < vivos_.size()) {
+        ordem_.reserve(vivos_.capacity());
+        ordemCompleta_.reserve(vivos_.capacity());
+    }
     sujo_ = true;
     return n;
 }
@@ -162,6 +169,7 @@ void BaseAudioContext::reserve(std::size_t n) {
     }
     vivos_.reserve(vivos_.size() + n);
     ordem_.reserve(vivos_.capacity());
+    ordemCompleta_.reserve(vivos_.capacity());
     liberados_.reserve(liberados_.size() + n);
     terminados_.reserve(terminados_.size() + n);
 }
