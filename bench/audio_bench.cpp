@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -44,7 +45,7 @@ double segundosDeAudio(const nlohmann::json& g) {
     return g["length"].get<double>() / g.value("sampleRate", 44100.0);
 }
 
-double nossoMs = 0, chromiumMs = 0;
+double nossoMs = 0, nossoCpuMs = 0, chromiumMs = 0;
 
 void BM_BusySongOffline(benchmark::State& state) {
     const nlohmann::json* g = musica();
@@ -52,15 +53,22 @@ void BM_BusySongOffline(benchmark::State& state) {
         state.SkipWithError(("sem " + caminhoMusica()).c_str());
         return;
     }
-    double melhor = 1e300;
+    double melhor = 1e300, melhorCpu = 1e300;
     for (auto _ : state) {
+        // CPU time of the whole call (building included) next to the wall time of the render
+        // alone: on a shared machine the wall time carries other people's load.
+        const std::clock_t c0 = std::clock();
         const audio::GraphRender r = audio::renderGraphJson(*g);
+        const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
         benchmark::DoNotOptimize(r.buffer->getChannelData(0)[0]);
         state.SetIterationTime(r.renderSeconds);
         melhor = std::min(melhor, r.renderSeconds);
+        melhorCpu = std::min(melhorCpu, cpu);
     }
     nossoMs = melhor * 1000.0;
+    nossoCpuMs = melhorCpu * 1000.0;
     state.counters["tempo_real_x"] = segundosDeAudio(*g) / melhor;
+    state.counters["cpu_ms"] = nossoCpuMs;
 }
 BENCHMARK(BM_BusySongOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -110,6 +118,7 @@ void BM_BusySongTempoReal128(benchmark::State& state) {
         const long blocos = static_cast<long>(g->at("length").get<double>() / 128);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t c0 = std::clock();
         auto antes = t0;
         for (long b = 0; b < blocos; ++b) {
             ctx.render(canais, 2, 128);
@@ -117,10 +126,10 @@ void BM_BusySongTempoReal128(benchmark::State& state) {
             pior = std::max(pior, std::chrono::duration<double>(agora - antes).count());
             antes = agora;
         }
-        usado = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        usado = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
         benchmark::DoNotOptimize(l[0]);
     }
-    state.counters["cpu_por_segundo"] = usado / segundosDeAudio(*g);
+    state.counters["cpu_por_segundo"] = usado / segundosDeAudio(*g);  // CPU time, not wall
     state.counters["pior_bloco_ms"] = pior * 1000.0;  // one 128-frame block lasts 2.9 ms
 }
 BENCHMARK(BM_BusySongTempoReal128)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -132,7 +141,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (nossoMs > 0 && chromiumMs > 0)
-        std::printf("busy-song: nosso %.0f ms, Chromium %.0f ms, Chromium / nosso = %.2f\n", nossoMs, chromiumMs,
-                    chromiumMs / nossoMs);
+        std::printf("busy-song: nosso %.0f ms (CPU %.0f ms), Chromium %.0f ms, Chromium / nosso = %.2f\n", nossoMs,
+                    nossoCpuMs, chromiumMs, chromiumMs / nossoMs);
     return 0;
 }
