@@ -92,6 +92,8 @@ private:
 
     static_assert(std::atomic<double>::is_always_lock_free);
     static_assert(std::atomic<bool>::is_always_lock_free);
+    static_assert(std::atomic<float>::is_always_lock_free);
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
     std::atomic<bool> tocando_{false};
     std::atomic<double> posicao_{0};
     std::atomic<double> fimEm_{-1};
