@@ -34,6 +34,7 @@ void Corrente::preparar(double fs) {
     saturar_ = s > 0;
     satMistura_ = std::min(1.5 * s, 1.0);
     satK_ = 3 * s + 1;
+    satMisturaK_ = satMistura_ / satK_;
 
     alvoEntrada_ = std::pow(10.0, a.entradaDb / 20.0);
     alvoEmpurrao_ = std::pow(10.0, a.empurraoDb / 20.0);
@@ -109,9 +110,7 @@ void Corrente::processarLimite(double& l, double& r) noexcept {
     l *= gEmpurrao_;
     r *= gEmpurrao_;
     if (saturar_) {
-        const double m = satMistura_, k = satK_;
-        const Par x = par(l, r);
-        const Par y = (1 - m) * x + m * tanhPar(k * x) / k;
+        const Par y = saturar(par(l, r));
         l = y[0];
         r = y[1];
     }
@@ -120,6 +119,23 @@ void Corrente::processarLimite(double& l, double& r) noexcept {
     if (++limpezaDepois_ == PERIODO_LIMPEZA) {
         limpezaDepois_ = 0;
         medidor_.limparMinusculos();
+    }
+}
+
+void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
+        x[i] = x[i] * gEmpurrao_;
+    }
+    if (saturar_)
+        for (std::size_t i = 0; i < n; ++i) x[i] = saturar(x[i]);
+    limitador_.processarBloco(x, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        medidor_.medir(x[i][0], x[i][1]);
+        if (++limpezaDepois_ == PERIODO_LIMPEZA) {
+            limpezaDepois_ = 0;
+            medidor_.limparMinusculos();
+        }
     }
 }
 

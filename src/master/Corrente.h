@@ -37,6 +37,9 @@ public:
     // finished output themselves (the detector starts from silence, so measuring the stored output
     // afterwards gives the same maximum).
     void processarLimite(double& l, double& r) noexcept;
+    // processarLimite over n frames in place, n <= Limitador::BLOCO: each stage over the whole
+    // block before the next, so independent frames overlap in the pipeline. Same results.
+    void processarLimiteBloco(Par* x, std::size_t n) noexcept;
 
     // Output frame i carries input frame i - latencia().
     int latencia() const noexcept { return limitador_.antecipacao() + 6; }
@@ -53,7 +56,8 @@ private:
     Biquad graves_, medios_, agudos_;
     LR4 lpBaixo_, hpBaixo_, lpAlto_, hpAlto_, lpAltoGrave_, hpAltoGrave_, lpMono_, hpMono_;
     CompressorBanda comp_[3];
-    double satMistura_ = 0, satK_ = 1;
+    Par saturar(Par x) const noexcept { return (1 - satMistura_) * x + satMisturaK_ * tanhPar(satK_ * x); }
+    double satMistura_ = 0, satK_ = 1, satMisturaK_ = 0;
     bool saturar_ = false;
     Limitador limitador_;
     Medidor medidor_;

@@ -28,18 +28,34 @@ void Limitador::reset() noexcept {
     ganho_ = 1.0;
 }
 
-void Limitador::processar(double& l, double& r) noexcept {
+void Limitador::atualizarTeto() noexcept {
     if (!calculado_ || teto_ != tetoCalculado_) {
         C_ = std::pow(10.0, (teto_ - 0.15) / 20.0);
         tetoCalculado_ = teto_;
         calculado_ = true;
     }
+}
+
+void Limitador::processar(double& l, double& r) noexcept {
+    atualizarTeto();
+    // Required gain of this frame (1 when its peak stays at or below the ceiling).
+    aplicar(exigido(detector_.medirAcima(l, r, C_)), l, r);
+}
+
+void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
+    atualizarTeto();
+    double q[BLOCO];
+    for (std::size_t i = 0; i < n; ++i) q[i] = exigido(detector_.medirAcima(x[i][0], x[i][1], C_));
+    for (std::size_t i = 0; i < n; ++i) {
+        double l = x[i][0], r = x[i][1];
+        aplicar(q[i], l, r);
+        x[i] = par(l, r);
+    }
+}
+
+void Limitador::aplicar(double q, double& l, double& r) noexcept {
     const std::size_t cap = fila_.size();
     auto indice = [cap](std::size_t i) { return i >= cap ? i - cap : i; };  // i < 2 cap
-
-    // Required gain of this frame (1 when its peak stays at or below the ceiling).
-    const double p = detector_.medirAcima(l, r, C_);
-    const double q = p > C_ ? C_ / p : 1.0;
 
     // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones from
     // the front.

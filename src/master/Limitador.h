@@ -16,6 +16,10 @@ public:
     void preparar(double fs, double teto);
     void reset() noexcept;
     void processar(double& l, double& r) noexcept;
+    // The same over n frames in place (n <= BLOCO): the detector runs over the whole block first
+    // (it depends only on the input), then the gain; identical results, shorter dependency chains.
+    static constexpr std::size_t BLOCO = 128;
+    void processarBloco(Par* x, std::size_t n) noexcept;
 
     int antecipacao() const noexcept { return A_; }
     double teto() const noexcept { return teto_; }
@@ -24,6 +28,10 @@ public:
     double ganho() const noexcept { return ganho_; }  // gain applied to the last output frame
 
 private:
+    void atualizarTeto() noexcept;
+    double exigido(double p) const noexcept { return p > C_ ? C_ / p : 1.0; }
+    void aplicar(double q, double& l, double& r) noexcept;
+
     struct Exigencia {
         std::int64_t quadro;
         double ganho;

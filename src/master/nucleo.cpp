@@ -125,19 +125,22 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     auto passada = [&](double empurrao) {
         c.ajustes.empurraoDb = empurrao;
         c.preparar(fs);
-        for (std::size_t i = 0; i < total; ++i) {
-            double xl, xr;
-            if (gravado) {
-                xl = cache[i][0];
-                xr = cache[i][1];
-            } else {
-                xl = i < n ? l[i] : 0.0;
-                xr = i < n ? r[i] : 0.0;
-                c.processarAntes(xl, xr);
-                cache[i] = par(xl, xr);
+        Par bloco[Limitador::BLOCO];
+        for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
+            const std::size_t k = std::min(Limitador::BLOCO, total - ini);
+            for (std::size_t j = 0; j < k; ++j) {
+                const std::size_t i = ini + j;
+                if (!gravado) {
+                    double xl = i < n ? l[i] : 0.0;
+                    double xr = i < n ? r[i] : 0.0;
+                    c.processarAntes(xl, xr);
+                    cache[i] = par(xl, xr);
+                }
+                bloco[j] = cache[i];
             }
-            c.processarLimite(xl, xr);
-            if (i >= lat) saida[i - lat] = par(xl, xr);
+            c.processarLimiteBloco(bloco, k);
+            for (std::size_t j = 0; j < k; ++j)
+                if (ini + j >= lat) saida[ini + j - lat] = bloco[j];
         }
         gravado = true;
         return c.medidor().integrado();
