@@ -23,6 +23,7 @@ BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_
     ordemCompleta_.reserve(64);
     liberados_.reserve(64);
     terminados_.reserve(64);
+    for (int f = 0; f < 4; ++f) ondas_[f] = PeriodicWave::builtIn(sampleRate, static_cast<PeriodicWave::Shape>(f));
     auto d = std::make_unique<AudioDestinationNode>(*this, channels);
     destino_ = d.get();
     todos_.push_back(std::move(d));

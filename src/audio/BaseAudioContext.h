@@ -65,6 +65,12 @@ public:
     PeriodicWavePtr createPeriodicWave(std::vector<float> real, std::vector<float> imag,
                                        bool disableNormalization = false) const;
 
+    // The built-in oscillator shapes for this context's rate, made with the context (so that creating
+    // an oscillator while rendering takes no lock and builds no table).
+    const PeriodicWavePtr& builtInWave(PeriodicWave::Shape s) const noexcept {
+        return ondas_[static_cast<std::size_t>(s)];
+    }
+
     // Fills the pool of node kind T with n recycled nodes ahead of time, so that creating per-note
     // nodes while rendering does not allocate. T is one of the node classes above.
     template <class T>
@@ -121,6 +127,7 @@ private:
     std::vector<Pool> pools_;
     AudioDestinationNode* destino_ = nullptr;
     std::function<void(BaseAudioContext&)> gancho_;
+    PeriodicWavePtr ondas_[4];
     bool sujo_ = true;
     std::int64_t despertar_ = INT64_MAX;  // earliest frame a sleeping source must render
     std::int64_t reordenarEm_ = INT64_MAX;  // reorder once ended sources have gone silent

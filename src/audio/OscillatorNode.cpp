@@ -46,7 +46,7 @@ void OscillatorNode::init(const OscillatorOptions& o) {
         onda_ = o.periodicWave;
     } else {
         tipo_ = o.type;
-        onda_ = PeriodicWave::builtIn(ctx_.sampleRate(), forma(o.type));
+        onda_ = ctx_.builtInWave(forma(o.type));
     }
     fase_ = 0;
     faseIniciada_ = false;
@@ -55,7 +55,7 @@ void OscillatorNode::init(const OscillatorOptions& o) {
 void OscillatorNode::setType(OscillatorType t) {
     if (t == OscillatorType::custom) throw InvalidStateError("oscillator: use setPeriodicWave para custom");
     tipo_ = t;
-    onda_ = PeriodicWave::builtIn(ctx_.sampleRate(), forma(t));
+    onda_ = ctx_.builtInWave(forma(t));
 }
 
 void OscillatorNode::setPeriodicWave(PeriodicWavePtr w) {

@@ -77,7 +77,8 @@ void PeriodicWave::construir(const std::vector<float>& real, const std::vector<f
 }
 
 std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shape s) {
-    // Tables depend only on (rate, shape); keep the last few made so per-note oscillators share them.
+    // Tables depend only on (rate, shape); contexts made one after another (offline renders) share
+    // them. Control side only: contexts call this when they are made.
     static std::mutex trava;
     struct Item {
         float sr;
