@@ -84,3 +84,20 @@ TEST(Cli, Bpm) {
     EXPECT_EQ(rodar("bpm loop.wav 3.9 --bpm-projeto 124").texto, "123,08 BPM (tamanho)\n");
     EXPECT_EQ(rodar("bpm loop.wav dez").status, 2);
 }
+
+TEST(Cli, GerarEAnalisar) {
+    // The same seed gives the same idea; the pattern lists every drum voice.
+    auto a = rodar("gerar batida --secao Drop --semente 3");
+    auto b = rodar("gerar batida --secao Drop --semente 3");
+    ASSERT_EQ(a.status, 0) << a.texto;
+    EXPECT_EQ(a.texto, b.texto);
+    for (const char* voz : {"Kick", "Clap", "Hat", "Hat aberto", "Perc"})
+        EXPECT_NE(a.texto.find(voz), std::string::npos) << voz;
+    auto notas = rodar("gerar notas --papel baixo --tom 'A menor' --compassos 1 --semente 2 --json");
+    ASSERT_EQ(notas.status, 0) << notas.texto;
+    auto j = nlohmann::json::parse(notas.texto);
+    ASSERT_TRUE(j.is_array());
+    for (const auto& n : j) EXPECT_LT(n["t"].get<double>(), 16);
+    EXPECT_EQ(rodar("gerar notas --tom 'Z menor'").status, 2);
+    EXPECT_EQ(rodar("analisar /caminho/que/nao/existe.wav").status, 1);
+}
