@@ -115,7 +115,7 @@ public:
         int i = 0;
         for (std::size_t k = 0; k < p_.faixas.size(); ++k) {
             const auto& f = p_.faixas[k];
-            if (f.clipes.empty() && slots(f).empty()) continue;
+            if (f.clipes.empty() && !temSlot(f)) continue;
             const std::string cor = num(corLive(f.cor, i));
             if (f.tipo == "audio")
                 faixaDeAudio(f, cor);
@@ -168,6 +168,14 @@ private:
     }
 
     // ------------------------------------------------------------ tracks
+    // Any filled live slot makes the track part of the set, even one past the exported scenes.
+    static bool temSlot(const projeto::Faixa& f) {
+        if (!f.vivo) return false;
+        for (const auto& s : *f.vivo)
+            if (s) return true;
+        return false;
+    }
+
     static std::vector<std::pair<std::size_t, const projeto::Clipe*>> slots(const projeto::Faixa& f) {
         std::vector<std::pair<std::size_t, const projeto::Clipe*>> r;
         if (!f.vivo) return r;

@@ -379,12 +379,18 @@ TEST(Als, FaixaSoComSlotsSemAudioRenderizadoESlot9Fora) {
     }
     p.faixas.push_back(faixa(p, "synth", "Vazia"));  // no clip, no slot: not exported
     p.faixas.push_back(f);
+    Faixa so9 = faixa(p, "bateria", "Só no slot 10");  // exported, with no clip in the set
+    so9.vivo.emplace(10);
+    (*so9.vivo)[9] = bateria(0, 1);
+    p.faixas.push_back(so9);
     als::Amostras amostras{{"a1", amostra("Loop", 2)}};
     RenderTeste r;
     auto l = montar(p, amostras, r);
     EXPECT_TRUE(r.solos.empty());
     auto fs = l->faixas();
-    ASSERT_EQ(fs.size(), 4u);
+    ASSERT_EQ(fs.size(), 5u);
+    EXPECT_EQ(nome(fs[4]), "Só no slot 10 (MIDI)");
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_TRUE(slotClipe(fs[4], k).empty());
     EXPECT_EQ(nome(fs[3]), "Ao vivo (MIDI)");
     EXPECT_EQ(v(fs[3], "Color"), "21");
     EXPECT_TRUE(clipes(fs[3], "MidiClip").empty());
