@@ -21,6 +21,23 @@ float dbParaLinear(float db) { return std::exp(0.11512925464970229f * db); }  //
 float linearParaDb(float x) { return 20.0f * std::log10(x); }
 bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
+// sin(pi/2 * g) for g in [0, 1], by its Taylor series to x^15 in double (error below 1e-9, far
+// under float resolution): the compressor needs it every frame and libm's sinf costs more than
+// the rest of the frame.
+float senoMeioPi(float g) noexcept {
+    const double x = static_cast<double>(std::clamp(g, 0.0f, 1.0f)) * 1.5707963267948966;
+    const double x2 = x * x;
+    double p = -1.0 / 1307674368000.0;          // -1/15!
+    p = p * x2 + 1.0 / 6227020800.0;             // 1/13!
+    p = p * x2 - 1.0 / 39916800.0;               // -1/11!
+    p = p * x2 + 1.0 / 362880.0;                 // 1/9!
+    p = p * x2 - 1.0 / 5040.0;                   // -1/7!
+    p = p * x2 + 1.0 / 120.0;                    // 1/5!
+    p = p * x2 - 1.0 / 6.0;                      // -1/3!
+    p = p * x2 + 1.0;
+    return static_cast<float>(x * p);
+}
+
 }  // namespace
 
 CompressorKernel::CompressorKernel(float sampleRate, int maxChannels)
@@ -165,7 +182,7 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
                 ganho_ = std::min(1.0f, ganho_);
             }
             if (estranho(ganho_)) ganho_ = 1;
-            const float ganhoPos = std::sin(kMeioPi * ganho_);
+            const float ganhoPos = senoMeioPi(ganho_);
             ultimoGanhoPos = ganhoPos;
             const float total = ganhoMestre_ * ganhoPos;
             for (int c = 0; c < nc; ++c) out[c][i] = atraso_[static_cast<std::size_t>(c)][leitura] * total;
