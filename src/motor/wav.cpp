@@ -51,7 +51,7 @@ std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, dou
 
     const std::uint64_t dados = static_cast<std::uint64_t>(n) * c * 2u;
     if (dados + 36u > 0xFFFFFFFFull)
-        throw std::invalid_argument("áudio longo demais para um WAV (limite de 4 GB)");
+        throw std::invalid_argument("Arquivo grande demais para WAV");
     if (static_cast<std::uint64_t>(fs) * c * 2u > 0xFFFFFFFFull)
         throw std::invalid_argument("taxa de amostragem inválida para o WAV");
 
