@@ -101,3 +101,24 @@ TEST(Cli, GerarEAnalisar) {
     EXPECT_EQ(rodar("gerar notas --tom 'Z menor'").status, 2);
     EXPECT_EQ(rodar("analisar /caminho/que/nao/existe.wav").status, 1);
 }
+
+TEST(Cli, MidiIdaEVolta) {
+    fs::path d = pastaTemp();
+    std::string proj = (d / "demo-midi.r9uvo").string(), mid = (d / "demo.mid").string(),
+                volta = (d / "volta.r9uvo").string();
+    ASSERT_EQ(rodar("demo -o '" + proj + "'").status, 0);
+    auto m = rodar("midi '" + proj + "' -o '" + mid + "'");
+    ASSERT_EQ(m.status, 0) << m.texto;
+    auto imp = rodar("importar-midi '" + mid + "' --em '" + proj + "' -o '" + volta + "'");
+    ASSERT_EQ(imp.status, 0) << imp.texto;
+    EXPECT_NE(imp.texto.find("4 trilhas MIDI importadas"), std::string::npos) << imp.texto;
+    std::ifstream in(volta);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto p = projeto::lerArquivoProjeto(ss.str()).projeto;
+    ASSERT_EQ(p.faixas.size(), 9u);  // the demo's five plus drums, bass, stab and pad from the file
+    EXPECT_EQ(p.bpm, 124);
+    EXPECT_EQ(p.faixas[5].tipo, "bateria");
+    EXPECT_EQ(p.faixas[5].clipes.size(), 5u);
+    EXPECT_EQ(rodar("importar-midi '" + proj + "' -o '" + volta + "'").status, 1);  // not a MIDI file
+}
