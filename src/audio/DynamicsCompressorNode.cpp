@@ -1,5 +1,7 @@
 #include "audio/DynamicsCompressorNode.h"
 
+#include <algorithm>
+
 #include "audio/BaseAudioContext.h"
 #include "audio/CompressorKernel.h"
 #include "audio/errors.h"
@@ -63,8 +65,10 @@ double DynamicsCompressorNode::tailTime() const noexcept {
 void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
     AudioNodeInput& in = entradas_[0];
     AudioNodeOutput& out = saidas_[0];
+    // The output is always stereo, a mono input in both channels (Chromium; a stereo panner after
+    // a compressor then pans a stereo signal, which sounds 3 dB louder than a mono one at centre).
     const int nc = in.bus.channels();
-    setOutputChannels(out, nc);
+    setOutputChannels(out, 2);
     const float t = threshold_.computeValues(q.frame, kRenderQuantum)[0];
     const float k = knee_.computeValues(q.frame, kRenderQuantum)[0];
     const float r = ratio_.computeValues(q.frame, kRenderQuantum)[0];
@@ -79,8 +83,9 @@ void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
     // The envelope keeps moving on silence (its state must match a browser's when sound returns),
     // so the kernel always runs; a silent input bus holds zeros.
     const float* ins[2] = {in.bus.channel(0), nc > 1 ? in.bus.channel(1) : in.bus.channel(0)};
-    float* outs[2] = {out.bus.channel(0), nc > 1 ? out.bus.channel(1) : out.bus.channel(0)};
-    kernel_->process(ins, outs, nc, kRenderQuantum, t, k, r, a, rl);
+    float* outs[2] = {out.bus.channel(0), out.bus.channel(1)};
+    kernel_->process(ins, outs, nc > 1 ? 2 : 1, kRenderQuantum, t, k, r, a, rl);
+    if (nc == 1) std::copy(outs[0], outs[0] + kRenderQuantum, outs[1]);
     reducao_ = kernel_->meteringGainDb();
     out.bus.setSilent(false);
 }

@@ -81,6 +81,12 @@ const Caso CASOS[] = {
      "stays within a few hundredths of a dB)",
      true},
     {"own-feedback-network", -60.0, "compressor on the output, as compressor-burst (measured -71 dB)", true},
+    {"own-compressor-settings", -70.0, "the compressor at a desk's master and strip settings (measured -78 dB)", true},
+    {"own-kick-strip", -40.0,
+     "the second kick starts between frames with a pitch glide; Chromium holds the start frequency "
+     "for part of its first quantum, which we do not reproduce, so that kick's phase drifts by under "
+     "a frame (measured -47 dB; the rest of the strip, compressor's stereo output included, matches)",
+     true},
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
