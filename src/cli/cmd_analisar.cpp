@@ -16,20 +16,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
-    std::error_code erro;
-    if (!std::filesystem::is_regular_file(caminho, erro)) throw std::runtime_error(caminho + " não é um arquivo");
-    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    const auto tamanho = in.tellg();
-    if (tamanho < 0) throw std::runtime_error("não consegui ler " + caminho);
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(tamanho));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size())))
-        throw std::runtime_error("não consegui ler " + caminho);
-    return b;
-}
-
 std::string nomeDoArquivo(const std::string& caminho) {
     const auto barra = caminho.find_last_of("/\\");
     return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
@@ -65,7 +51,7 @@ Analise analisar(const std::string& caminho, double bpmProjeto) {
     Analise a;
     a.arquivo = caminho;
     try {
-        const decod::Buffer b = decod::decodificar(lerBytes(caminho));
+        const decod::Buffer b = decod::decodificar(cli::lerBytes(caminho));
         a.duracao = b.duracao();
         a.canais = b.canais.size();
         a.taxa = b.taxa;

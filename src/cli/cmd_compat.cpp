@@ -20,22 +20,6 @@
 
 namespace {
 
-std::string lerTudo(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("não consegui ler " + caminho);
-    return ss.str();
-}
-
-void gravar(const std::string& caminho, const compat::Bytes& b) {
-    std::ofstream out(caminho, std::ios::binary);
-    if (!out) throw std::runtime_error("não consegui criar " + caminho);
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    if (!out.flush()) throw std::runtime_error("não consegui gravar " + caminho);
-}
-
 struct Aberto {
     projeto::Projeto p;
     projeto::MapaAmostras mapa;
@@ -51,7 +35,7 @@ Aberto abrir(const cli::Args& a, const std::vector<std::string>& comValor) {
         r.p = projeto::projetoDemo();
         return r;
     }
-    projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTudo(pos[0]));
+    projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(pos[0]));
     r.p = std::move(lido.projeto);
     for (auto& s : lido.amostras) r.mapa[s.id] = std::move(s);
     return r;
@@ -93,7 +77,7 @@ const cli::Registro stems(
                 linha("Stems: " + std::to_string(i + 1) + " de " + std::to_string(n) + " (" + nome + ")…");
             });
         limparLinha();
-        gravar(saida, z);
+        cli::gravarArquivo(saida, z);
         if (ruins) std::cout << "Aviso: " << ruins << " amostra(s) não puderam ser lidas e ficam em silêncio.\n";
         std::cout << "Stems prontos: um WAV por faixa, todos começando no compasso 1.\n"
                   << compat::faixasComStem(ab.p).size() << " stem(s) em " << saida << "\n";
@@ -110,7 +94,7 @@ const cli::Registro midi(
         Aberto ab = abrir(a, {"-o"});
         const std::string saida =
             saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
-        gravar(saida, compat::midi(ab.p));
+        cli::gravarArquivo(saida, compat::midi(ab.p));
         std::cout << "MIDI gravado em " << saida << "\n";
         return 0;
     });
@@ -131,13 +115,13 @@ const cli::Registro importarMidi(
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.r9uvo");
         Aberto ab;
         if (auto em = cli::opcao(a, "--em"); !em.empty()) {
-            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTudo(em));
+            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(em));
             ab.p = std::move(lido.projeto);
             for (auto& s : lido.amostras) ab.mapa[s.id] = std::move(s);
         } else {
             ab.p = projeto::projetoVazio();
         }
-        const std::string bytes = lerTudo(pos[0]);
+        const std::string bytes = cli::lerTexto(pos[0]);
         compat::LeituraMidi m;
         try {
             m = compat::lerMidi(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -148,7 +132,7 @@ const cli::Registro importarMidi(
         }
         const compat::ImportacaoMidi r = compat::importarMidi(ab.p, m);
         const std::string texto = projeto::arquivoProjeto(ab.p, ab.mapa);
-        gravar(saida, compat::Bytes(texto.begin(), texto.end()));
+        cli::gravarArquivo(saida, compat::Bytes(texto.begin(), texto.end()));
         std::cout << r.aviso << "\n";
         return 0;
     });
@@ -176,7 +160,7 @@ const cli::Registro als(
             throw std::runtime_error(std::string("Não consegui gerar o set do Ableton: ") + e.what());
         }
         limparLinha();
-        gravar(saida, z);
+        cli::gravarArquivo(saida, z);
         std::cout << "Pronto: abra o zip e dê dois cliques no .als dentro da pasta. Precisa do Ableton Live 12.\n"
                   << "Gravado em " << saida << "\n";
         return 0;

@@ -15,20 +15,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
-    std::error_code erro;
-    if (!std::filesystem::is_regular_file(caminho, erro)) throw std::runtime_error(caminho + " não é um arquivo");
-    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    const auto tamanho = in.tellg();
-    if (tamanho < 0) throw std::runtime_error("não consegui ler " + caminho);
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(tamanho));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size())))
-        throw std::runtime_error("não consegui ler " + caminho);
-    return b;
-}
-
 double numero(const std::string& v, const std::string& opcao) {
     char* fim = nullptr;
     const double x = std::strtod(v.c_str(), &fim);
@@ -74,7 +60,7 @@ const cli::Registro registro(
             if (*fim != '\0' || !(origem >= 0)) throw cli::ErroUso("--origem é um número de segundos, 0 ou mais");
         }
 
-        const decod::Buffer b = decod::decodificar(lerBytes(pos[0]));
+        const decod::Buffer b = decod::decodificar(cli::lerBytes(pos[0]));
 
         warp::Canais esticado;
         if (modo == "batidas") {

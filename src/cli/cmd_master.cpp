@@ -18,22 +18,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size())))
-        throw std::runtime_error("não consegui ler " + caminho);
-    return b;
-}
-
-void gravarBytes(const std::string& caminho, const void* dados, std::size_t n) {
-    std::ofstream out(caminho, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(static_cast<const char*>(dados), static_cast<std::streamsize>(n)) || !out.flush())
-        throw std::runtime_error("não consegui gravar " + caminho);
-}
-
 // One decimal with a decimal comma, as the interface shows numbers.
 std::string dec(double x, int casas = 1) {
     char b[64];
@@ -63,7 +47,7 @@ std::string duracao(double segundos) {
 std::string taxaTexto(double taxa) { return dec(taxa / 1000.0, taxa == std::floor(taxa / 1000) * 1000 ? 0 : 1) + " kHz"; }
 
 decod::Buffer ler(const std::string& caminho) {
-    decod::Buffer b = decod::decodificar(lerBytes(caminho));
+    decod::Buffer b = decod::decodificar(cli::lerBytes(caminho));
     if (b.canais.empty() || b.quadros() == 0) throw std::runtime_error(caminho + " não tem áudio");
     return b;
 }
@@ -94,10 +78,10 @@ int rodarMaster(const cli::Args& args) {
     master::Masterizado m = master::masterizar(std::move(mix), modo).get();
 
     const auto bytes = motor::wav(m.buffer.canais, m.buffer.taxa);
-    gravarBytes(saida, bytes.data(), bytes.size());
+    cli::gravarArquivo(saida, bytes.data(), bytes.size());
     if (!relatorio.empty()) {
         const std::string texto = m.info.dump(2) + "\n";
-        gravarBytes(relatorio, texto.data(), texto.size());
+        cli::gravarArquivo(relatorio, texto.data(), texto.size());
     }
 
     const double seg = m.buffer.canais[0].size() / m.buffer.taxa;

@@ -16,21 +16,6 @@ namespace {
 
 using namespace projeto;
 
-std::string lerArquivoTexto(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void escreverArquivo(const std::string& caminho, const std::string& dados) {
-    std::ofstream out(caminho, std::ios::binary);
-    if (!out) throw std::runtime_error("não consegui criar " + caminho);
-    out << dados;
-    if (!out.flush()) throw std::runtime_error("não consegui gravar " + caminho);
-}
-
 // Number as the interface shows it: decimal comma, no trailing zeros.
 std::string numBr(double x) {
     char b[64];
@@ -49,7 +34,7 @@ const cli::Registro demo(
     [](const cli::Args& a) {
         std::string saida = cli::opcao(a, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o ARQUIVO.r9uvo");
-        escreverArquivo(saida, arquivoProjeto(projetoDemo(), {}));
+        cli::gravarArquivo(saida, arquivoProjeto(projetoDemo(), {}));
         std::cout << "Projeto de demonstração gravado em " << saida << "\n";
         return 0;
     });
@@ -62,7 +47,7 @@ const cli::Registro info(
     [](const cli::Args& a) {
         auto pos = cli::posicionais(a, {});
         if (pos.size() != 1) throw cli::ErroUso("diga um arquivo de projeto");
-        ArquivoLido lido = lerArquivoProjeto(lerArquivoTexto(pos[0]));
+        ArquivoLido lido = lerArquivoProjeto(cli::lerTexto(pos[0]));
         const Projeto& p = lido.projeto;
         if (cli::temOpcao(a, "--json")) {
             std::cout << paraJson(p).dump(2) << "\n";

@@ -18,15 +18,6 @@
 
 namespace {
 
-std::string lerTexto(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("não consegui ler " + caminho);
-    return ss.str();
-}
-
 double numero(const std::string& s, const char* oque) {
     char* fim = nullptr;
     const double x = std::strtod(s.c_str(), &fim);
@@ -72,7 +63,7 @@ const cli::Registro render(
         if (demo) {
             p = projeto::projetoDemo();
         } else {
-            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTexto(pos[0]));
+            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(pos[0]));
             p = std::move(lido.projeto);
             for (auto& s : lido.amostras) mapa[s.id] = std::move(s);
         }

@@ -20,14 +20,6 @@
 
 namespace {
 
-std::string lerTexto(const std::string& caminho) {
-    std::ifstream in(caminho, std::ios::binary);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 int inteiro(const std::string& s, const char* oque) {
     char* fim = nullptr;
     const long x = std::strtol(s.c_str(), &fim, 10);
@@ -81,7 +73,7 @@ const cli::Registro tocar(
         if (demo) {
             p = projeto::projetoDemo();
         } else {
-            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTexto(pos[0]));
+            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(pos[0]));
             p = std::move(lido.projeto);
             for (auto& s : lido.amostras) mapa[s.id] = std::move(s);
         }

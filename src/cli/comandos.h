@@ -2,6 +2,7 @@
 // registers itself with a static Registro; main() dispatches by name. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -37,5 +38,17 @@ std::vector<std::string> posicionais(const Args& a, const std::vector<std::strin
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// Whole files in and out, with the user's errors in Portuguese ("X não é um arquivo", "não
+// consegui abrir X", "não consegui gravar X").
+std::vector<std::uint8_t> lerBytes(const std::string& caminho);
+std::string lerTexto(const std::string& caminho);
+void gravarArquivo(const std::string& caminho, const void* dados, std::size_t n);
+inline void gravarArquivo(const std::string& caminho, const std::string& dados) {
+    gravarArquivo(caminho, dados.data(), dados.size());
+}
+inline void gravarArquivo(const std::string& caminho, const std::vector<std::uint8_t>& dados) {
+    gravarArquivo(caminho, dados.data(), dados.size());
+}
 
 }  // namespace cli
