@@ -40,6 +40,7 @@ void AudioParam::reset(float value) noexcept {
     eventos_.clear();
     for (auto& c : curvas_) c.clear();
     cursor_ = 0;
+    podado_ = false;
     valor_ = intrinseco_ = value;
     constante_ = true;
 }
@@ -78,6 +79,7 @@ double AudioParam::fimDoEvento(const Evento& e) const noexcept {
 // Keeps the list sorted by time; an event at the time of existing ones goes after them. Events may
 // not fall inside a value curve, nor a curve over other events ("setValueCurveAtTime").
 void AudioParam::inserir(const Evento& novo) {
+    if (renderizando()) podar(dono_.context().currentFrame());
     const double ini = novo.tempo;
     const double fim = fimDoEvento(novo);
     for (const Evento& e : eventos_) {
@@ -88,6 +90,9 @@ void AudioParam::inserir(const Evento& novo) {
     }
     auto pos = std::upper_bound(eventos_.begin(), eventos_.end(), novo.tempo,
                                 [](double t, const Evento& e) { return t < e.tempo; });
+    // An event placed before the kept one lands among dropped events: from then on the timeline
+    // starts at the new event, computed as a first event.
+    if (pos == eventos_.begin()) podado_ = false;
     eventos_.insert(pos, novo);
     preparar();
 }
@@ -180,6 +185,7 @@ AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
                         (it->tipo == Tipo::curve && it->tempo < now && it->tempo + it->duracao > now)))
             cortouEmCurso = true;
     }
+    if (corte == eventos_.begin()) podado_ = false;
     eventos_.erase(corte, eventos_.end());
     if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0, 0});
     preparar();
@@ -208,6 +214,7 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
     // First event strictly after t.
     std::size_t i2 = 0;
     while (i2 < eventos_.size() && eventos_[i2].tempo <= t) ++i2;
+    if (i2 == 0) podado_ = false;
     if (i2 < eventos_.size() &&
         (eventos_[i2].tipo == Tipo::linear || eventos_[i2].tipo == Tipo::exponential)) {
         Evento r = eventos_[i2];
@@ -230,9 +237,10 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
 
 // Start point of every event's segment: a ramp starts where its predecessor ends (a setTarget
 // predecessor contributes its own start time and value, so the ramp replaces it); a setTarget
-// starts from the value the timeline has at its start time.
+// starts from the value the timeline has at its start time. After pruning, the first event keeps the
+// start point it got from the events that were dropped.
 void AudioParam::preparar() noexcept {
-    for (std::size_t i = 0; i < eventos_.size(); ++i) {
+    for (std::size_t i = podado_ ? 1 : 0; i < eventos_.size(); ++i) {
         Evento& e = eventos_[i];
         if (e.tipo == Tipo::linear || e.tipo == Tipo::exponential) {
             // The first event keeps (insertion time, intrinsic value) from when it was added.
@@ -311,6 +319,23 @@ double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
     return intrinseco_;
 }
 
+// Drops the events before the one in force at `frame` (the last one reached there). No value from
+// that frame on reads them: valorNoEvento looks at the event in force and the next one only, and
+// the kept event carries its own segment start (t0, v0) for a ramp or setTarget that follows it.
+// Shifting within the vector keeps its capacity, so this never allocates. Render code.
+void AudioParam::podar(std::int64_t frame) noexcept {
+    const double sr = dono_.context().sampleRate();
+    const std::size_t n = eventos_.size();
+    if (cursor_ > n) cursor_ = n;
+    while (cursor_ < n && static_cast<double>(frame) >= eventos_[cursor_].tempo * sr) ++cursor_;
+    if (cursor_ < 2) return;
+    const std::size_t k = cursor_ - 1;
+    std::copy(eventos_.begin() + static_cast<std::ptrdiff_t>(k), eventos_.end(), eventos_.begin());
+    eventos_.erase(eventos_.end() - static_cast<std::ptrdiff_t>(k), eventos_.end());
+    cursor_ -= k;
+    podado_ = true;
+}
+
 double AudioParam::timelineValueAt(double t) const noexcept {
     std::size_t atual = 0;
     while (atual < eventos_.size() && eventos_[atual].tempo <= t) ++atual;
@@ -319,10 +344,10 @@ double AudioParam::timelineValueAt(double t) const noexcept {
 
 const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept {
     const double sr = dono_.context().sampleRate();
-    const std::size_t n = eventos_.size();
     // An event takes effect from frame ceil(time * sampleRate): frame k has reached it when k >= t*sr.
-    if (cursor_ > n) cursor_ = n;
-    while (cursor_ < n && static_cast<double>(frame) >= eventos_[cursor_].tempo * sr) ++cursor_;
+    // podar advances the cursor to this frame and drops what lies before the event in force.
+    podar(frame);
+    const std::size_t n = eventos_.size();
     const bool aRate = taxa_ == AutomationRate::aRate;
     const int m = aRate ? frames : 1;
     bool constanteTimeline = false;

@@ -62,6 +62,8 @@ public:
     // Value of the timeline alone at time t (no audio inputs, not clamped); for tests and cancelAndHold.
     double timelineValueAt(double t) const noexcept;
     AudioNode& owner() noexcept { return dono_; }
+    // How many automation events the timeline holds now (events already passed are dropped).
+    std::size_t eventosGuardados() const noexcept { return eventos_.size(); }
 
     // Reset to a fresh param with a new intrinsic value (node pools reuse params).
     void reset(float value) noexcept;
@@ -88,6 +90,7 @@ private:
 
     void inserir(const Evento& e);
     void preparar() noexcept;
+    void podar(std::int64_t frame) noexcept;
     double valorNoEvento(std::size_t atual, double t) const noexcept;
     double fimDoEvento(const Evento& e) const noexcept;
     double valorFinal(std::size_t i) const noexcept;
@@ -106,6 +109,9 @@ private:
     std::vector<Evento> eventos_;
     std::vector<std::vector<float>> curvas_;
     std::size_t cursor_ = 0;  // first event not yet reached (advances with rendering)
+    // True while eventos_[0] is an event whose predecessors were dropped: its segment start (t0, v0)
+    // was computed from them and must not be computed again.
+    bool podado_ = false;
     float valores_[128];
     AudioBus somaBus_;
     std::vector<AudioNodeOutput*> entradas_;  // audio connections into this param, in connection order

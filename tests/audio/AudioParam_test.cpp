@@ -2,6 +2,7 @@
 // is the param's value frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -198,4 +199,57 @@ TEST(AudioParam, ExponentialRampFromZeroHoldsThenJumps) {
     });
     EXPECT_EQ(v[4409], 0.0f);
     EXPECT_EQ(v[4410], 1.0f);
+}
+
+// A long-lived param (a sidechain duck) gets a beat's automation in the middle of the beat before,
+// for a whole song, so the setTarget in force is the first kept event when events are added.
+// Events that rendering has passed are dropped, so the timeline stays a handful of events long,
+// and the output is what the full timeline gives: the kept event carries the start point that a
+// following ramp or setTarget took from the dropped ones. The reference keeps every event (a param
+// that never renders) and is read at frames away from event times, where both count the same
+// events as reached.
+TEST(AudioParam, PassedEventsAreDroppedWithoutChangingValues) {
+    constexpr float taxa = 8000.0f;
+    constexpr double batida = 0.0625;  // 500 frames
+    constexpr int batidas = 1920;      // 2 minutes, 6720 events
+    const std::size_t quadros = static_cast<std::size_t>(batidas * 500);
+    auto agenda = [](AudioParam& p, int j) {
+        const double b = j * batida;
+        const float fundo = 0.2f + 0.05f * static_cast<float>(j % 5);
+        p.setValueAtTime(1.0f, b);
+        p.exponentialRampToValueAtTime(fundo, b + batida * 0.25);
+        p.setTargetAtTime(1.0f, b + batida * 0.25, batida * (0.05 + 0.01 * (j % 3)));
+        if (j % 2 == 0) p.linearRampToValueAtTime(0.8f + 0.01f * static_cast<float>(j % 4), b + batida * 0.9);
+    };
+
+    OfflineAudioContext ctx(1, quadros, taxa);
+    auto* c = ctx.createConstantSource({0.5f});
+    AudioParam& p = c->offset();
+    c->connect(ctx.destination());
+    c->start(0);
+    agenda(p, 0);
+    agenda(p, 1);
+    std::size_t maximo = 0;
+    for (int j = 2; j < batidas; ++j)
+        ctx.suspend((j - 0.5) * batida, [&, j] {
+            agenda(p, j);
+            maximo = std::max(maximo, p.eventosGuardados());
+        });
+    auto b = ctx.startRendering();
+    const float* saida = b->getChannelData(0);
+
+    EXPECT_LE(maximo, 10u);
+    EXPECT_LE(p.eventosGuardados(), 4u);
+
+    OfflineAudioContext refCtx(1, 128, taxa);
+    auto* r = refCtx.createConstantSource({0.5f});
+    for (int j = 0; j < batidas; ++j) agenda(r->offset(), j);
+    ASSERT_EQ(r->offset().eventosGuardados(), static_cast<std::size_t>(3 * batidas + batidas / 2));
+    for (int j = 1; j < batidas; j += 37)
+        // exponential ramp; setTarget or the linear ramp after it, before and after the insertion; held
+        for (int dentro : {60, 200, 420, 470}) {
+            const std::size_t k = static_cast<std::size_t>(j) * 500 + static_cast<std::size_t>(dentro);
+            EXPECT_EQ(saida[k], static_cast<float>(r->offset().timelineValueAt(static_cast<double>(k) / taxa)))
+                << "quadro " << k;
+        }
 }
