@@ -1,4 +1,5 @@
 // Subcommands for interchange files: stems, midi, importar-midi, als.
+#include "abrir.h"
 #include "comandos.h"
 
 #include "als/als.h"
@@ -19,27 +20,6 @@
 #include <sstream>
 
 namespace {
-
-struct Aberto {
-    projeto::Projeto p;
-    projeto::MapaAmostras mapa;
-};
-
-// A project file, or the demo song with --demo.
-Aberto abrir(const cli::Args& a, const std::vector<std::string>& comValor) {
-    const auto pos = cli::posicionais(a, comValor);
-    const bool demo = cli::temOpcao(a, "--demo");
-    if (demo == !pos.empty() || pos.size() > 1) throw cli::ErroUso("diga um arquivo de projeto ou --demo");
-    Aberto r;
-    if (demo) {
-        r.p = projeto::projetoDemo();
-        return r;
-    }
-    projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(pos[0]));
-    r.p = std::move(lido.projeto);
-    for (auto& s : lido.amostras) r.mapa[s.id] = std::move(s);
-    return r;
-}
 
 bool terminal() { return isatty(STDERR_FILENO) != 0; }
 
@@ -66,7 +46,7 @@ const cli::Registro stems(
     "Todos os stems têm o tamanho exato da música, então caem alinhados em outro programa.\n"
     "  -o SAIDA.zip  onde gravar (padrão: \"NOME BPMBPM CAMELOT stems.zip\")\n",
     [](const cli::Args& a) {
-        Aberto ab = abrir(a, {"-o"});
+        cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) +
                                                                       "BPM " + projeto::camelot(ab.p.tom) + " stems",
                                                                   ".zip"));
@@ -91,7 +71,7 @@ const cli::Registro midi(
     "trilha por faixa de bateria (canal 10), synth ou sampler (canal 1). Faixas de áudio ficam de fora.\n"
     "  -o SAIDA.mid  onde gravar (padrão: \"NOME BPMBPM.mid\")\n",
     [](const cli::Args& a) {
-        Aberto ab = abrir(a, {"-o"});
+        cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida =
             saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
         cli::gravarArquivo(saida, compat::midi(ab.p));
@@ -113,7 +93,7 @@ const cli::Registro importarMidi(
         if (pos.size() != 1) throw cli::ErroUso("diga um arquivo MIDI");
         const std::string saida = cli::opcao(a, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.r9uvo");
-        Aberto ab;
+        cli::ProjetoAberto ab;
         if (auto em = cli::opcao(a, "--em"); !em.empty()) {
             projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(em));
             ab.p = std::move(lido.projeto);
@@ -146,7 +126,7 @@ const cli::Registro als(
     "modo ao vivo (até 8) viram clipes da Session View.\n"
     "  -o SAIDA.zip  onde gravar (padrão: \"NOME (Ableton).zip\")\n",
     [](const cli::Args& a) {
-        Aberto ab = abrir(a, {"-o"});
+        cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " (Ableton)", ".zip"));
         linha("Preparando o set do Ableton…");
         motor::Biblioteca am;

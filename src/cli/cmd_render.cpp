@@ -1,4 +1,5 @@
 // Subcommand render: renders a project (or the demo song) offline to a 16-bit WAV.
+#include "abrir.h"
 #include "comandos.h"
 
 #include "motor/Biblioteca.h"
@@ -52,21 +53,12 @@ const cli::Registro render(
     "  --taxa HZ     taxa de amostragem (padrão 44100)\n"
     "Mostra a duração, o pico e o RMS do que foi gravado e quanto tempo a renderização levou.\n",
     [](const cli::Args& a) {
-        const auto pos = cli::posicionais(a, {"-o", "--de", "--ate", "--taxa"});
-        const bool demo = cli::temOpcao(a, "--demo");
-        if (demo == !pos.empty() || pos.size() > 1) throw cli::ErroUso("diga um arquivo de projeto ou --demo");
         const std::string saida = cli::opcao(a, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.wav");
 
-        projeto::Projeto p;
-        projeto::MapaAmostras mapa;
-        if (demo) {
-            p = projeto::projetoDemo();
-        } else {
-            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(pos[0]));
-            p = std::move(lido.projeto);
-            for (auto& s : lido.amostras) mapa[s.id] = std::move(s);
-        }
+        cli::ProjetoAberto aberto = cli::abrirProjeto(a, {"-o", "--de", "--ate", "--taxa"});
+        projeto::Projeto& p = aberto.p;
+        projeto::MapaAmostras& mapa = aberto.mapa;
 
         motor::OpcoesRender o;
         if (auto s = cli::opcao(a, "--taxa"); !s.empty()) o.taxa = numero(s, "taxa");

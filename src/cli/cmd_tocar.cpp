@@ -1,4 +1,5 @@
 // Subcommands tocar and dispositivos: plays a project through the audio device, lists devices.
+#include "abrir.h"
 #include "comandos.h"
 
 #include "host/SaidaAudio.h"
@@ -60,23 +61,14 @@ const cli::Registro tocar(
     "  --buffer N       quadros por buffer do dispositivo (padrão 128)\n"
     "Sem placa de som, toca numa saída nula no mesmo ritmo (útil para testar).\n",
     [](const cli::Args& a) {
-        const auto pos = cli::posicionais(a, {"--dispositivo", "--buffer"});
-        const bool demo = cli::temOpcao(a, "--demo");
-        if (demo == !pos.empty() || pos.size() > 1) throw cli::ErroUso("diga um arquivo de projeto ou --demo");
         host::OpcoesSaida os;
         if (auto s = cli::opcao(a, "--dispositivo"); !s.empty()) os.dispositivo = inteiro(s, "dispositivo");
         if (auto s = cli::opcao(a, "--buffer"); !s.empty()) os.buffer = static_cast<unsigned>(inteiro(s, "buffer"));
         if (os.buffer < 16 || os.buffer > 8192) throw cli::ErroUso("o buffer vai de 16 a 8192 quadros");
 
-        projeto::Projeto p;
-        projeto::MapaAmostras mapa;
-        if (demo) {
-            p = projeto::projetoDemo();
-        } else {
-            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(pos[0]));
-            p = std::move(lido.projeto);
-            for (auto& s : lido.amostras) mapa[s.id] = std::move(s);
-        }
+        cli::ProjetoAberto aberto = cli::abrirProjeto(a, {"--dispositivo", "--buffer"});
+        projeto::Projeto& p = aberto.p;
+        projeto::MapaAmostras& mapa = aberto.mapa;
         motor::Biblioteca am;
         am.carregar(mapa);
         auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
