@@ -24,7 +24,7 @@ BENCHMARK(BM_Crc32)->Arg(1 << 20)->Arg(16 << 20);
 // Four stems of a 64-bar song at 124 BPM (about 21 MB each).
 void BM_ZipStems(benchmark::State& st) {
     std::vector<compat::Entrada> es;
-    for (int i = 0; i < 4; ++i) es.push_back({"0" + std::to_string(i + 1) + " Faixa.wav", compat::Bytes(21850884, 1)});
+    for (int i = 0; i < 4; ++i) es.push_back({std::string("0").append(std::to_string(i + 1)).append(" Faixa.wav"), compat::Bytes(21850884, 1)});
     std::size_t total = 0;
     for (const auto& e : es) total += e.dados.size();
     for (auto _ : st) benchmark::DoNotOptimize(compat::zip(es));

@@ -110,7 +110,7 @@ std::vector<Caso> casos() {
                      json nos = json::array();
                      json lig = json::array();
                      for (int i = 0; i < 3; ++i) {
-                         const std::string id = "o" + std::to_string(i);
+                         const std::string id = std::string("o").append(std::to_string(i));
                          nos.push_back({{"id", id}, {"type", "oscillator"}, {"options", {{"type", "sawtooth"}}},
                                         {"params", {{"frequency", {{"value", 220}}}, {"detune", {{"value", (i - 1) * 14}}}}},
                                         {"start", T}, {"stop", fim + 0.1 + 0.05}});

@@ -9,7 +9,7 @@ using namespace projeto;
 namespace {
 Projeto comNome(int i) {
     Projeto p = projetoVazio();
-    p.nome = "v" + std::to_string(i);
+    p.nome = std::string("v").append(std::to_string(i));
     return p;
 }
 }  // namespace
@@ -22,7 +22,7 @@ TEST(Historia, GuardaNoMaximo120) {
     for (int i = 129; i >= 10; --i) {
         auto p = h.desfazer(atual);
         ASSERT_TRUE(p);
-        EXPECT_EQ(p->nome, "v" + std::to_string(i));
+        EXPECT_EQ(p->nome, std::string("v").append(std::to_string(i)));
         atual = *p;
     }
     EXPECT_FALSE(h.desfazer(atual));
