@@ -2,6 +2,7 @@
 
 #include "projeto/catalogo.h"
 #include "projeto/teoria.h"
+#include "projeto/texto.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,19 +25,6 @@ const char* rotuloAuto(const std::string& p) {
     for (const auto& [k, v] : tabela)
         if (p == k) return v;
     return nullptr;
-}
-
-// JS-like text of a number: no trailing zeros, "-0" written as "0".
-std::string numTexto(double x, int casas) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", casas, x);
-    std::string s = b;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
 }
 
 double arredCasas(double v, int casas) {
@@ -100,10 +88,10 @@ double norm(const Alvo& a, double v) {
 }
 
 std::string texto(const Alvo& a, double v) {
-    if (a.un == "%") return numTexto(projeto::arred(v * 100), 0) + "%";
+    if (a.un == "%") return projeto::enxuto(projeto::arred(v * 100), 0) + "%";
     if (a.un == "pan") {
         if (std::fabs(v) < 0.01) return "centro";
-        return std::string(v < 0 ? "esquerda " : "direita ") + numTexto(projeto::arred(std::fabs(v) * 100), 0);
+        return std::string(v < 0 ? "esquerda " : "direita ") + projeto::enxuto(projeto::arred(std::fabs(v) * 100), 0);
     }
     if (a.un == "Hz") {
         if (v >= 1000) {
@@ -111,10 +99,10 @@ std::string texto(const Alvo& a, double v) {
             std::snprintf(b, sizeof b, "%.1f kHz", arredCasas(v / 1000, 1));
             return b;
         }
-        return numTexto(projeto::arred(v), 0) + " Hz";
+        return projeto::enxuto(projeto::arred(v), 0) + " Hz";
     }
-    if (a.un.empty()) return numTexto(arredCasas(v, 2), 2);
-    return numTexto(arredCasas(v, 1), 1) + " " + a.un;
+    if (a.un.empty()) return projeto::enxuto(arredCasas(v, 2), 2);
+    return projeto::enxuto(arredCasas(v, 1), 1) + " " + a.un;
 }
 
 std::optional<double> emCasa(const std::vector<Ponto>& pts, double n) {

@@ -1,6 +1,8 @@
 // Subcommand analisar: decodes audio files and shows what the import hears in them.
 #include "comandos.h"
 
+#include "projeto/texto.h"
+
 #include "decod/decod.h"
 #include "ia/detectar.h"
 #include "projeto/audio-util.h"
@@ -19,17 +21,6 @@ namespace {
 std::string nomeDoArquivo(const std::string& caminho) {
     const auto barra = caminho.find_last_of("/\\");
     return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-}
-
-std::string num(double x, int casas) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", casas, x);
-    std::string s = b;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    return s;
 }
 
 struct Analise {
@@ -161,9 +152,9 @@ const cli::Registro registro(
                 std::cout << "erro: " << a.erro << "\n";
                 continue;
             }
-            std::cout << coluna(num(a.duracao, 2) + " s", 10) << coluna(std::to_string(a.canais), 8)
-                      << coluna(num(a.taxaArquivo, 0), 9)
-                      << coluna(num(a.bpm, 2) + " (" + comoTexto(a.certeza) + ")", 30)
+            std::cout << coluna(projeto::enxuto(a.duracao, 2) + " s", 10) << coluna(std::to_string(a.canais), 8)
+                      << coluna(projeto::enxuto(a.taxaArquivo, 0), 9)
+                      << coluna(projeto::enxuto(a.bpm, 2) + " (" + comoTexto(a.certeza) + ")", 30)
                       << coluna(a.tom ? tomTexto(*a.tom) : "-", 20) << (a.nota ? projeto::nomeNota(*a.nota) : "-")
                       << "\n";
         }

@@ -2,6 +2,8 @@
 // report of what changed and why, and show the loudness and spectrum analysis of a file.
 #include "comandos.h"
 
+#include "projeto/texto.h"
+
 #include "decod/decod.h"
 #include "master/analise.h"
 #include "master/master.h"
@@ -18,15 +20,7 @@
 
 namespace {
 
-// One decimal with a decimal comma, as the interface shows numbers.
-std::string dec(double x, int casas = 1) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", casas, x);
-    std::string s = b;
-    for (auto& c : s)
-        if (c == '.') c = ',';
-    return s;
-}
+std::string dec(double x, int casas = 1) { return projeto::comVirgula(projeto::fixo(x, casas)); }
 
 // Every decimal point between two digits becomes a comma.
 std::string virgulas(std::string s) {

@@ -6,6 +6,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
+#include "projeto/texto.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,17 +17,8 @@ namespace {
 
 using namespace projeto;
 
-// Number as the interface shows it: decimal comma, no trailing zeros.
-std::string numBr(double x) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.2f", x);
-    std::string s = b;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    for (auto& c : s)
-        if (c == '.') c = ',';
-    return s;
-}
+// Number as the interface shows it: decimal comma, at most two decimals.
+std::string numBr(double x) { return comVirgula(enxuto(x, 2)); }
 
 const cli::Registro demo(
     "demo", "grava a música de demonstração como arquivo de projeto",

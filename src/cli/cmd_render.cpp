@@ -2,6 +2,8 @@
 #include "abrir.h"
 #include "comandos.h"
 
+#include "projeto/texto.h"
+
 #include "motor/Biblioteca.h"
 #include "motor/render.h"
 #include "motor/wav.h"
@@ -31,15 +33,6 @@ std::string tempo(double seg) {
     const int m = static_cast<int>(seg / 60);
     std::snprintf(b, sizeof b, "%d:%04.1f", m, seg - 60.0 * m);
     return b;
-}
-
-std::string decimal(double x, int casas) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.*f", casas, x);
-    std::string s = b;
-    for (auto& c : s)
-        if (c == '.') c = ',';
-    return s;
 }
 
 const cli::Registro render(
@@ -101,9 +94,9 @@ const cli::Registro render(
         std::cout << "Gravado em " << saida << "\n"
                   << "Duração:    " << tempo(an.segundos) << " (" << n << " quadros a "
                   << static_cast<long>(audio.taxa) << " Hz)\n"
-                  << "Pico:       " << decimal(an.picoDb, 2) << " dBFS\n"
-                  << "RMS:        " << decimal(an.rmsDb, 2) << " dBFS\n"
-                  << "Renderizou em " << decimal(seg, 2) << " s (" << decimal(audio.segundos() / seg, 1)
+                  << "Pico:       " << projeto::comVirgula(projeto::fixo(an.picoDb, 2)) << " dBFS\n"
+                  << "RMS:        " << projeto::comVirgula(projeto::fixo(an.rmsDb, 2)) << " dBFS\n"
+                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(audio.segundos() / seg, 1))
                   << "x o tempo real)\n";
         return 0;
     });

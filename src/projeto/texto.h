@@ -1,0 +1,15 @@
+// Numbers as text, the way the program shows them. Pure; any thread.
+#pragma once
+
+#include <string>
+
+namespace projeto {
+
+// Fixed number of decimals with a point ("%.*f").
+std::string fixo(double x, int casas);
+// Rounded to at most `casas` decimals, trailing zeros dropped, "-0" written as "0".
+std::string enxuto(double x, int casas);
+// Every decimal point becomes a comma, as the interface writes numbers.
+std::string comVirgula(std::string s);
+
+}  // namespace projeto
