@@ -342,6 +342,86 @@ double AudioParam::timelineValueAt(double t) const noexcept {
     return valorNoEvento(atual, t);
 }
 
+namespace {
+
+// A setTarget this close to its target is there: the rest is below what a float can hold next to
+// the target, or below -200 dB of a unit-scale value.
+bool chegou(double diferenca, double alvo) noexcept {
+    const double d = std::fabs(diferenca);
+    return d <= 3e-8 * std::fabs(alvo) || d < 1e-10;
+}
+
+}  // namespace
+
+// The a-rate values of one quantum, run by run: a run is a stretch of frames under one formula (the
+// same events reached, the same side of a ramp's start). Ramps and setTarget advance by a constant
+// factor per frame from an exact first value, so a run costs one transcendental call, not one per
+// frame. Sets constante_ when every value came out the same.
+void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
+    const std::size_t n = eventos_.size();
+    // A ramp governs from its segment start, before the time it is "reached".
+    auto rampaGoverna = [&](std::size_t c, double k) {
+        return c < n && (eventos_[c].tipo == Tipo::linear || eventos_[c].tipo == Tipo::exponential) &&
+               k / sr >= eventos_[c].t0;
+    };
+    std::size_t c = cursor_;
+    int i = 0;
+    while (i < frames) {
+        const double k0 = static_cast<double>(frame + i);
+        while (c < n && k0 >= eventos_[c].tempo * sr) ++c;
+        const bool rampaAqui = rampaGoverna(c, k0);
+        int j = i + 1;
+        while (j < frames) {
+            const double k = static_cast<double>(frame + j);
+            if (c < n && k >= eventos_[c].tempo * sr) break;
+            if (rampaGoverna(c, k) != rampaAqui) break;
+            ++j;
+        }
+        float* v = valores_ + i;
+        const int cont = j - i;
+        if (rampaAqui) {
+            const Evento& e = eventos_[c];
+            const double d = e.tempo - e.t0;
+            if (e.tipo == Tipo::linear) {
+                for (int f = 0; f < cont; ++f) {
+                    const double t = static_cast<double>(frame + i + f) / sr;
+                    v[f] = static_cast<float>(d <= 0 ? e.v0 : e.v0 + (e.valor - e.v0) * ((t - e.t0) / d));
+                }
+            } else if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) {
+                std::fill(v, v + cont, static_cast<float>(e.v0));
+            } else {
+                double x = e.v0 * std::exp2(e.log2Razao * ((k0 / sr - e.t0) / d));
+                const double razao = std::exp2(e.log2Razao / (d * sr));
+                for (int f = 0; f < cont; ++f) {
+                    v[f] = static_cast<float>(x);
+                    x *= razao;
+                }
+            }
+        } else if (c == 0) {
+            std::fill(v, v + cont, intrinseco_);
+        } else {
+            const Evento& e = eventos_[c - 1];
+            if (e.tipo == Tipo::setTarget && e.constante > 0) {
+                double dif = (e.v0 - e.valor) * std::exp(-(k0 / sr - e.tempo) / e.constante);
+                const double fator = std::exp(-1.0 / (sr * e.constante));
+                int f = 0;
+                for (; f < cont && !chegou(dif, e.valor); ++f) {
+                    v[f] = static_cast<float>(e.valor + dif);
+                    dif *= fator;
+                }
+                std::fill(v + f, v + cont, e.valor);
+            } else if (e.tipo == Tipo::curve) {
+                for (int f = 0; f < cont; ++f)
+                    v[f] = static_cast<float>(valorNoEvento(c, static_cast<double>(frame + i + f) / sr));
+            } else {
+                std::fill(v, v + cont, static_cast<float>(valorNoEvento(c, k0 / sr)));
+            }
+        }
+        i = j;
+    }
+    constante_ = std::all_of(valores_ + 1, valores_ + frames, [&](float x) { return x == valores_[0]; });
+}
+
 const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept {
     const double sr = dono_.context().sampleRate();
     // An event takes effect from frame ceil(time * sampleRate): frame k has reached it when k >= t*sr.
@@ -363,13 +443,7 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
         std::fill(valores_, valores_ + frames, v);
         constante_ = true;
     } else {
-        std::size_t c = cursor_;
-        for (int i = 0; i < m; ++i) {
-            const double k = static_cast<double>(frame + i);
-            while (c < n && k >= eventos_[c].tempo * sr) ++c;
-            valores_[i] = static_cast<float>(valorNoEvento(c, k / sr));
-        }
-        constante_ = false;
+        preencher(frame, m, sr);
     }
     if (!entradas_.empty()) {
         // Audio inputs are down-mixed to one channel and added to the intrinsic value.

@@ -227,27 +227,49 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
         const double f = static_cast<double>(fr[i]) * fatorDt;
         return coeficientes(tipo_, fs, f, qq[i], qDb, A);
     };
-    BiquadCoefficients c = coef(0);
+    // Coefficients once per frame for every channel (once per quantum while nothing moves); a
+    // frame whose params repeat the previous frame's reuses its coefficients.
+    if (constante) {
+        coefs_[0] = coef(0);
+    } else {
+        coefs_[0] = coef(0);
+        for (int i = 1; i < kRenderQuantum; ++i)
+            coefs_[i] = (fr[i] == fr[i - 1] && dt[i] == dt[i - 1] && qq[i] == qq[i - 1] && gg[i] == gg[i - 1])
+                            ? coefs_[i - 1]
+                            : coef(i);
+    }
     for (int ch = 0; ch < nc; ++ch) {
         const float* x = in.bus.channel(ch);
         float* y = out.bus.channel(ch);
         Estado& e = estado_[static_cast<std::size_t>(ch)];
         double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
-        for (int i = 0; i < kRenderQuantum; ++i) {
-            if (!constante && (i > 0 || ch > 0)) c = coef(i);
-            const double xn = x[i];
-            const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-            x2 = x1;
-            x1 = xn;
-            y2 = y1;
-            y1 = yn;
-            y[i] = static_cast<float>(yn);
+        if (constante) {
+            const BiquadCoefficients c = coefs_[0];
+            for (int i = 0; i < kRenderQuantum; ++i) {
+                const double xn = x[i];
+                const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+                x2 = x1;
+                x1 = xn;
+                y2 = y1;
+                y1 = yn;
+                y[i] = static_cast<float>(yn);
+            }
+        } else {
+            for (int i = 0; i < kRenderQuantum; ++i) {
+                const BiquadCoefficients& c = coefs_[i];
+                const double xn = x[i];
+                const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+                x2 = x1;
+                x1 = xn;
+                y2 = y1;
+                y1 = yn;
+                y[i] = static_cast<float>(yn);
+            }
         }
         // Flush denormals so a decaying tail does not slow the filter down.
         if (std::fabs(y1) < 1e-30) y1 = 0;
         if (std::fabs(y2) < 1e-30) y2 = 0;
         e = Estado{x1, x2, y1, y2};
-        if (!constante && ch + 1 < nc) c = coef(0);
     }
     out.bus.setSilent(false);
 }

@@ -52,6 +52,7 @@ private:
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
     std::vector<Estado> estado_;
+    BiquadCoefficients coefs_[kRenderQuantum];  // per frame, while a param moves
 };
 
 }  // namespace audio

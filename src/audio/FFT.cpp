@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace audio {
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 std::vector<std::uint32_t> reversao(std::size_t n) {
     std::vector<std::uint32_t> r(n);
@@ -20,116 +23,183 @@ std::vector<std::uint32_t> reversao(std::size_t n) {
     return r;
 }
 
+// One stage's butterflies over a block: a = a + w b, b = a - w b. Apart, with restrict parameters,
+// so the compiler vectorises the loop.
+template <class T>
+void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
+               const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
+    for (std::size_t k = 0; k < meio; ++k) {
+        const T tr = br[k] * cr[k] - bi[k] * ci[k];
+        const T ti = br[k] * ci[k] + bi[k] * cr[k];
+        const T xr = ar[k], xi = ai[k];
+        ar[k] = xr + tr;
+        ai[k] = xi + ti;
+        br[k] = xr - tr;
+        bi[k] = xi - ti;
+    }
+}
+
 }  // namespace
 
 template <class T>
-static std::vector<std::complex<T>> tabelaEstagios(std::size_t m) {
-    // Butterflies of size len = 2, 4, ..., m, each len/2 twiddles, back to back (m - 1 in all), so
-    // every stage reads its twiddles in order.
-    const double pi = 3.14159265358979323846;
-    std::vector<std::complex<T>> t;
-    t.reserve(m);
-    for (std::size_t len = 2; len <= m; len <<= 1)
+void FFT<T>::Tabelas::montar(std::size_t tamanho) {
+    m = tamanho;
+    rev = reversao(m);
+    // Butterflies of size len = 8, 16, ..., m, each len/2 twiddles, back to back, so every stage
+    // reads its twiddles in order (sizes 2 and 4 need none).
+    for (std::size_t len = 8; len <= m; len <<= 1)
         for (std::size_t k = 0; k < len / 2; ++k) {
-            const double a = -2.0 * pi * static_cast<double>(k) / static_cast<double>(len);
-            t.emplace_back(static_cast<T>(std::cos(a)), static_cast<T>(std::sin(a)));
+            const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(len);
+            wr.push_back(static_cast<T>(std::cos(a)));
+            wi.push_back(static_cast<T>(std::sin(a)));
+            wiInv.push_back(-static_cast<T>(std::sin(a)));
         }
-    return t;
 }
 
+// Iterative radix-2, decimation in time, in place on split arrays.
 template <class T>
-FFT<T>::FFT(std::size_t n)
-    : n_(n), giro_(n / 2), estagios_(tabelaEstagios<T>(n)), estagiosMeio_(tabelaEstagios<T>(n / 2)),
-      reverso_(reversao(n)), reversoMeio_(reversao(n / 2)) {
-    const double pi = 3.14159265358979323846;
-    for (std::size_t k = 0; k < n / 2; ++k) {
-        const double a = -2.0 * pi * static_cast<double>(k) / static_cast<double>(n);
-        giro_[k] = std::complex<T>(static_cast<T>(std::cos(a)), static_cast<T>(std::sin(a)));
-    }
-}
-
-// Iterative radix-2 with the twiddles of size n; `passo` spreads them for smaller sizes.
-template <class T>
-static void nucleo(std::complex<T>* x, std::size_t m, const std::vector<std::uint32_t>& rev,
-                   const std::vector<std::complex<T>>& estagios, bool inversa) noexcept {
+void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa) const noexcept {
     for (std::size_t i = 0; i < m; ++i) {
         const std::size_t j = rev[i];
-        if (j > i) std::swap(x[i], x[j]);
-    }
-    const std::complex<T>* w0 = estagios.data();
-    for (std::size_t len = 2; len <= m; len <<= 1) {
-        const std::size_t meio = len / 2;
-        const T* tw = reinterpret_cast<const T*>(w0);
-        w0 += meio;
-        for (std::size_t i = 0; i < m; i += len) {
-            // Plain real arithmetic: std::complex's operator* guards against NaN through a
-            // library call on every product, which costs more than the butterfly itself.
-            T* px = reinterpret_cast<T*>(x + i);
-            T* py = reinterpret_cast<T*>(x + i + meio);
-            const T sinal = inversa ? T(-1) : T(1);
-            for (std::size_t k = 0; k < meio; ++k) {
-                const T wr = tw[2 * k], wi = sinal * tw[2 * k + 1];
-                const T br = py[2 * k] * wr - py[2 * k + 1] * wi;
-                const T bi = py[2 * k] * wi + py[2 * k + 1] * wr;
-                const T ar = px[2 * k], ai = px[2 * k + 1];
-                px[2 * k] = ar + br;
-                px[2 * k + 1] = ai + bi;
-                py[2 * k] = ar - br;
-                py[2 * k + 1] = ai - bi;
-            }
+        if (j > i) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
         }
     }
+    if (m == 2) {
+        const T r0 = re[0], i0 = im[0];
+        re[0] = r0 + re[1];
+        im[0] = i0 + im[1];
+        re[1] = r0 - re[1];
+        im[1] = i0 - im[1];
+        return;
+    }
+    // Sizes 2 and 4 together: twiddles 1 and -i (forward) or +i (inverse).
+    for (std::size_t i = 0; i < m; i += 4) {
+        const T r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
+        const T r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
+        const T r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
+        const T r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
+        // (r3, i3) times -i is (i3, -r3); times +i is (-i3, r3).
+        const T br = inversa ? -i3 : i3, bi = inversa ? r3 : -r3;
+        re[i] = r0 + r2;
+        im[i] = i0 + i2;
+        re[i + 2] = r0 - r2;
+        im[i + 2] = i0 - i2;
+        re[i + 1] = r1 + br;
+        im[i + 1] = i1 + bi;
+        re[i + 3] = r1 - br;
+        im[i + 3] = i1 - bi;
+    }
+    const T* wr0 = wr.data();
+    const T* wi0 = inversa ? wiInv.data() : wi.data();
+    for (std::size_t len = 8; len <= m; len <<= 1) {
+        const std::size_t meio = len / 2;
+        const T* cr = wr0;
+        const T* ci = wi0;
+        wr0 += meio;
+        wi0 += meio;
+        for (std::size_t i = 0; i < m; i += len) mariposas(re + i, im + i, re + i + meio, im + i + meio, cr, ci, meio);
+    }
+}
+
+template <class T>
+FFT<T>::FFT(std::size_t n) : n_(n), giroR_(n / 2), giroI_(n / 2) {
+    for (std::size_t k = 0; k < n / 2; ++k) {
+        const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
+        giroR_[k] = static_cast<T>(std::cos(a));
+        giroI_[k] = static_cast<T>(std::sin(a));
+    }
+    inteira_.montar(n);
+    meia_.montar(n / 2);
+    separado_.resize(2 * n);
 }
 
 template <class T>
 void FFT<T>::transformar(std::complex<T>* x, bool inversa) const noexcept {
-    nucleo(x, n_, reverso_, estagios_, inversa);
+    T* re = separado_.data();
+    T* im = re + n_;
+    for (std::size_t i = 0; i < n_; ++i) {
+        re[i] = x[i].real();
+        im[i] = x[i].imag();
+    }
+    inteira_.nucleo(re, im, inversa);
+    for (std::size_t i = 0; i < n_; ++i) x[i] = std::complex<T>(re[i], im[i]);
 }
 
+// Packs even/odd samples as one complex sequence of n/2, transforms, then separates:
+// X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
 template <class T>
-void FFT<T>::transformarMeio(std::complex<T>* x, bool inversa) const noexcept {
-    nucleo(x, n_ / 2, reversoMeio_, estagiosMeio_, inversa);
-}
-
-// Packs even/odd samples as one complex sequence of n/2, transforms, then separates.
-template <class T>
-void FFT<T>::realForward(const T* in, std::complex<T>* out, std::complex<T>* z) const noexcept {
+void FFT<T>::realForward(const T* in, T* re, T* im, T* work) const noexcept {
     const std::size_t h = n_ / 2;
-    for (std::size_t i = 0; i < h; ++i) z[i] = std::complex<T>(in[2 * i], in[2 * i + 1]);
-    transformarMeio(z, false);
-    out[0] = std::complex<T>(z[0].real() + z[0].imag(), 0);
-    out[h] = std::complex<T>(z[0].real() - z[0].imag(), 0);
+    T* zr = work;
+    T* zi = work + h;
+    for (std::size_t i = 0; i < h; ++i) {
+        zr[i] = in[2 * i];
+        zi[i] = in[2 * i + 1];
+    }
+    meia_.nucleo(zr, zi, false);
+    re[0] = zr[0] + zi[0];
+    im[0] = 0;
+    re[h] = zr[0] - zi[0];
+    im[h] = 0;
     for (std::size_t k = 1; k < h; ++k) {
-        const std::complex<T> a = z[k];
-        const std::complex<T> b = std::conj(z[h - k]);
-        const std::complex<T> par = (a + b) * T(0.5);
-        const std::complex<T> d = a - b;  // times -i/2
-        const std::complex<T> impar(d.imag() * T(0.5), -d.real() * T(0.5));
-        const std::complex<T> w = giro_[k];
-        out[k] = par + std::complex<T>(w.real() * impar.real() - w.imag() * impar.imag(),
-                                       w.real() * impar.imag() + w.imag() * impar.real());
+        const T ar = zr[k], ai = zi[k];
+        const T br = zr[h - k], bi = -zi[h - k];
+        const T parR = (ar + br) * T(0.5), parI = (ai + bi) * T(0.5);
+        const T dr = ar - br, di = ai - bi;
+        const T imparR = di * T(0.5), imparI = -dr * T(0.5);
+        const T wr = giroR_[k], wi = giroI_[k];
+        re[k] = parR + (wr * imparR - wi * imparI);
+        im[k] = parI + (wr * imparI + wi * imparR);
     }
 }
 
 template <class T>
-void FFT<T>::realInverse(const std::complex<T>* in, T* out, std::complex<T>* z) const noexcept {
+void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexcept {
     const std::size_t h = n_ / 2;
+    T* zr = work;
+    T* zi = work + h;
     for (std::size_t k = 0; k < h; ++k) {
-        const std::complex<T> a = in[k];
-        const std::complex<T> b = std::conj(in[h - k]);
-        const std::complex<T> par = a + b;
-        const std::complex<T> d = a - b;
-        const std::complex<T> w = giro_[k];  // multiply by conj(w)
-        const T ir = d.real() * w.real() + d.imag() * w.imag();
-        const T ii = d.imag() * w.real() - d.real() * w.imag();
-        z[k] = std::complex<T>(par.real() - ii, par.imag() + ir);
+        const T ar = re[k], ai = im[k];
+        const T br = re[h - k], bi = -im[h - k];
+        const T parR = ar + br, parI = ai + bi;
+        const T dr = ar - br, di = ai - bi;
+        const T wr = giroR_[k], wi = giroI_[k];  // multiply by conj(w)
+        const T ir = dr * wr + di * wi;
+        const T ii = di * wr - dr * wi;
+        zr[k] = parR - ii;
+        zi[k] = parI + ir;
     }
-    transformarMeio(z, true);
+    meia_.nucleo(zr, zi, true);
     const T esc = T(1) / static_cast<T>(n_);
     for (std::size_t i = 0; i < h; ++i) {
-        out[2 * i] = z[i].real() * esc;
-        out[2 * i + 1] = z[i].imag() * esc;
+        out[2 * i] = zr[i] * esc;
+        out[2 * i + 1] = zi[i] * esc;
     }
+}
+
+template <class T>
+void FFT<T>::realForward(const T* in, std::complex<T>* out, std::complex<T>* work) const noexcept {
+    const std::size_t h = n_ / 2;
+    T* w = reinterpret_cast<T*>(work);  // n values
+    T* re = separado_.data();
+    T* im = re + h + 1;
+    realForward(in, re, im, w);
+    for (std::size_t k = 0; k <= h; ++k) out[k] = std::complex<T>(re[k], im[k]);
+}
+
+template <class T>
+void FFT<T>::realInverse(const std::complex<T>* in, T* out, std::complex<T>* work) const noexcept {
+    const std::size_t h = n_ / 2;
+    T* w = reinterpret_cast<T*>(work);
+    T* re = separado_.data();
+    T* im = re + h + 1;
+    for (std::size_t k = 0; k <= h; ++k) {
+        re[k] = in[k].real();
+        im[k] = in[k].imag();
+    }
+    realInverse(re, im, out, w);
 }
 
 template class FFT<float>;

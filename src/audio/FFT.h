@@ -1,8 +1,12 @@
 // FFT: radix-2 complex and real transforms used by the convolver, the analyser and the periodic
 // wave tables. Tables are built in the constructor (control side); transforms never allocate.
+//
+// The butterflies run on split arrays (real parts apart from imaginary parts) so the compiler
+// vectorises them; the std::complex entry points convert on the way in and out.
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 namespace audio {
@@ -23,15 +27,24 @@ public:
     void realForward(const T* in, std::complex<T>* out, std::complex<T>* work) const noexcept;
     void realInverse(const std::complex<T>* in, T* out, std::complex<T>* work) const noexcept;
 
+    // The same on split spectra: re and im hold n/2 + 1 values each; `work` holds n values.
+    void realForward(const T* in, T* re, T* im, T* work) const noexcept;
+    void realInverse(const T* re, const T* im, T* out, T* work) const noexcept;
+
 private:
+    struct Tabelas {
+        std::vector<T> wr, wi, wiInv;     // per butterfly size len = 8..m: e^{-2 pi i k / len}, k < len/2
+        std::vector<std::uint32_t> rev;  // bit reversal
+        std::size_t m = 0;
+        void montar(std::size_t m);
+        void nucleo(T* re, T* im, bool inversa) const noexcept;
+    };
     void transformar(std::complex<T>* x, bool inversa) const noexcept;
-    void transformarMeio(std::complex<T>* x, bool inversa) const noexcept;
     std::size_t n_;
-    std::vector<std::complex<T>> giro_;       // e^{-2 pi i k / n}, k < n/2
-    std::vector<std::complex<T>> estagios_;      // per butterfly size len: e^{-2 pi i k / len}, k < len/2
-    std::vector<std::complex<T>> estagiosMeio_;  // the same for size n/2
-    std::vector<std::uint32_t> reverso_;       // bit reversal for n
-    std::vector<std::uint32_t> reversoMeio_;  // bit reversal for n/2
+    std::vector<T> giroR_, giroI_;  // e^{-2 pi i k / n}, k < n/2
+    Tabelas inteira_, meia_;        // transforms of size n and n/2
+    // Scratch of the std::complex entry points (so one object serves one thread at a time).
+    mutable std::vector<T> separado_;
 };
 
 extern template class FFT<float>;
