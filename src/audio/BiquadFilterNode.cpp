@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "audio/BaseAudioContext.h"
 
@@ -120,7 +121,174 @@ BiquadCoefficients coeficientes(BiquadFilterType type, double fs, double frequen
     return c;
 }
 
+// sin and cos of x in [0, pi] to double precision (series in x - pi/2, error below 3e-16), in a
+// form the compiler vectorises across frames.
+inline void senoCosseno(double x, double& s, double& c) noexcept {
+    const double y = x - kPi / 2;  // sin x = cos y, cos x = -sin y, |y| <= pi/2
+    const double z = y * y;
+    const double sy = y * (1 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
+                      z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
+                      z * (1.0 / 355687428096000 + z * (-1.0 / 121645100408832000.0))))))))));
+    const double cy = 1 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 +
+                      z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
+                      z * (1.0 / 20922789888000 + z * (-1.0 / 6402373705728000.0 +
+                      z * (1.0 / 2432902008176640000.0))))))))));
+    s = cy;
+    c = -sy;
+}
+
 }  // namespace
+
+// Per-frame coefficients of a quantum whose params move, as arrays (b0, b1, b2, a1, a2 apart) so
+// the formulas vectorise: the same cookbook formulas as coeficientes(), with Q and gain powers
+// taken per frame only where they change.
+void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
+                                             const float* gg) noexcept {
+    constexpr int N = kRenderQuantum;
+    double w[N], cw[N], sw[N], qv[N], qd[N], av[N];
+    const double nyq = fs / 2;
+    {
+        float ultimo = dt[0];
+        double fator = std::exp2(static_cast<double>(ultimo) / 1200.0);
+        for (int i = 0; i < N; ++i) {
+            if (dt[i] != ultimo) {
+                ultimo = dt[i];
+                fator = std::exp2(static_cast<double>(ultimo) / 1200.0);
+            }
+            w[i] = static_cast<double>(fr[i]) * fator;
+        }
+    }
+    for (int i = 0; i < N; ++i) w[i] = 2 * kPi * std::fmin(std::fmax(w[i], 0.0), nyq) / fs;
+    for (int i = 0; i < N; ++i) senoCosseno(w[i], sw[i], cw[i]);
+    {
+        float ultQ = qq[0], ultG = gg[0];
+        double dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
+        double A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
+        for (int i = 0; i < N; ++i) {
+            if (!(qq[i] == ultQ)) {
+                ultQ = qq[i];
+                dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
+            }
+            if (!(gg[i] == ultG)) {
+                ultG = gg[i];
+                A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
+            }
+            qv[i] = qq[i];
+            qd[i] = dQ;
+            av[i] = A;
+        }
+    }
+    double* b0 = cb0_;
+    double* b1 = cb1_;
+    double* b2 = cb2_;
+    double* a1 = ca1_;
+    double* a2 = ca2_;
+    double a0[N];
+    switch (tipo_) {
+        case BiquadFilterType::lowpass:
+            for (int i = 0; i < N; ++i) {
+                const double alpha = sw[i] / (2 * qd[i]);
+                b0[i] = (1 - cw[i]) / 2;
+                b1[i] = 1 - cw[i];
+                b2[i] = (1 - cw[i]) / 2;
+                a0[i] = 1 + alpha;
+                a1[i] = -2 * cw[i];
+                a2[i] = 1 - alpha;
+            }
+            break;
+        case BiquadFilterType::highpass:
+            for (int i = 0; i < N; ++i) {
+                const double alpha = sw[i] / (2 * qd[i]);
+                b0[i] = (1 + cw[i]) / 2;
+                b1[i] = -(1 + cw[i]);
+                b2[i] = (1 + cw[i]) / 2;
+                a0[i] = 1 + alpha;
+                a1[i] = -2 * cw[i];
+                a2[i] = 1 - alpha;
+            }
+            break;
+        case BiquadFilterType::bandpass:
+            for (int i = 0; i < N; ++i) {
+                const double alpha = sw[i] / (2 * qv[i]);
+                b0[i] = alpha;
+                b1[i] = 0;
+                b2[i] = -alpha;
+                a0[i] = 1 + alpha;
+                a1[i] = -2 * cw[i];
+                a2[i] = 1 - alpha;
+            }
+            break;
+        case BiquadFilterType::notch:
+            for (int i = 0; i < N; ++i) {
+                const double alpha = sw[i] / (2 * qv[i]);
+                b0[i] = 1;
+                b1[i] = -2 * cw[i];
+                b2[i] = 1;
+                a0[i] = 1 + alpha;
+                a1[i] = -2 * cw[i];
+                a2[i] = 1 - alpha;
+            }
+            break;
+        case BiquadFilterType::allpass:
+            for (int i = 0; i < N; ++i) {
+                const double alpha = sw[i] / (2 * qv[i]);
+                b0[i] = 1 - alpha;
+                b1[i] = -2 * cw[i];
+                b2[i] = 1 + alpha;
+                a0[i] = 1 + alpha;
+                a1[i] = -2 * cw[i];
+                a2[i] = 1 - alpha;
+            }
+            break;
+        case BiquadFilterType::peaking:
+            for (int i = 0; i < N; ++i) {
+                const double alpha = sw[i] / (2 * qv[i]);
+                b0[i] = 1 + alpha * av[i];
+                b1[i] = -2 * cw[i];
+                b2[i] = 1 - alpha * av[i];
+                a0[i] = 1 + alpha / av[i];
+                a1[i] = -2 * cw[i];
+                a2[i] = 1 - alpha / av[i];
+            }
+            break;
+        case BiquadFilterType::lowshelf:
+            for (int i = 0; i < N; ++i) {
+                const double A = av[i];
+                const double alpha = sw[i] / 2 * std::sqrt(2.0);
+                const double k = 2 * std::sqrt(A) * alpha;
+                b0[i] = A * ((A + 1) - (A - 1) * cw[i] + k);
+                b1[i] = 2 * A * ((A - 1) - (A + 1) * cw[i]);
+                b2[i] = A * ((A + 1) - (A - 1) * cw[i] - k);
+                a0[i] = (A + 1) + (A - 1) * cw[i] + k;
+                a1[i] = -2 * ((A - 1) + (A + 1) * cw[i]);
+                a2[i] = (A + 1) + (A - 1) * cw[i] - k;
+            }
+            break;
+        case BiquadFilterType::highshelf:
+            for (int i = 0; i < N; ++i) {
+                const double A = av[i];
+                const double alpha = sw[i] / 2 * std::sqrt(2.0);
+                const double k = 2 * std::sqrt(A) * alpha;
+                b0[i] = A * ((A + 1) + (A - 1) * cw[i] + k);
+                b1[i] = -2 * A * ((A - 1) + (A + 1) * cw[i]);
+                b2[i] = A * ((A + 1) + (A - 1) * cw[i] - k);
+                a0[i] = (A + 1) - (A - 1) * cw[i] + k;
+                a1[i] = 2 * ((A - 1) - (A + 1) * cw[i]);
+                a2[i] = (A + 1) - (A - 1) * cw[i] - k;
+            }
+            break;
+    }
+    for (int i = 0; i < N; ++i) {
+        // A degenerate frame (a0 zero or not finite) passes the signal through, as coeficientes().
+        const bool ok = a0[i] != 0 && std::fabs(a0[i]) <= std::numeric_limits<double>::max();
+        const double inv = 1 / (ok ? a0[i] : 1.0);
+        b0[i] = ok ? b0[i] * inv : 1;
+        b1[i] = ok ? b1[i] * inv : 0;
+        b2[i] = ok ? b2[i] * inv : 0;
+        a1[i] = ok ? a1[i] * inv : 0;
+        a2[i] = ok ? a2[i] * inv : 0;
+    }
+}
 
 BiquadCoefficients biquadCoefficients(BiquadFilterType type, double fs, double frequency, double Q,
                                       double gainDb) noexcept {
@@ -209,42 +377,21 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
     const bool constante = frequencia_.lastWasConstant() && detune_.lastWasConstant() && q_.lastWasConstant() &&
                            ganho_.lastWasConstant();
     const double fs = q.sampleRate;
-    float ultimoQ = std::nanf(""), ultimoG = std::nanf(""), ultimoDt = 0.0f;
-    double qDb = 1, A = 1, fatorDt = 1;
-    auto coef = [&](int i) {
-        if (!(qq[i] == ultimoQ)) {
-            ultimoQ = qq[i];
-            qDb = std::pow(10.0, static_cast<double>(ultimoQ) / 20.0);
-        }
-        if (!(gg[i] == ultimoG)) {
-            ultimoG = gg[i];
-            A = std::pow(10.0, static_cast<double>(ultimoG) / 40.0);
-        }
-        if (dt[i] != ultimoDt) {
-            ultimoDt = dt[i];
-            fatorDt = std::exp2(static_cast<double>(ultimoDt) / 1200.0);
-        }
-        const double f = static_cast<double>(fr[i]) * fatorDt;
-        return coeficientes(tipo_, fs, f, qq[i], qDb, A);
-    };
-    // Coefficients once per frame for every channel (once per quantum while nothing moves); a
-    // frame whose params repeat the previous frame's reuses its coefficients.
+    // Coefficients once per quantum while nothing moves, else once per frame for every channel.
+    BiquadCoefficients c0;
     if (constante) {
-        coefs_[0] = coef(0);
-    } else {
-        coefs_[0] = coef(0);
-        for (int i = 1; i < kRenderQuantum; ++i)
-            coefs_[i] = (fr[i] == fr[i - 1] && dt[i] == dt[i - 1] && qq[i] == qq[i - 1] && gg[i] == gg[i - 1])
-                            ? coefs_[i - 1]
-                            : coef(i);
+        const double f = static_cast<double>(fr[0]) * std::exp2(static_cast<double>(dt[0]) / 1200.0);
+        c0 = coeficientes(tipo_, fs, f, qq[0], std::pow(10.0, static_cast<double>(qq[0]) / 20.0),
+                          std::pow(10.0, static_cast<double>(gg[0]) / 40.0));
     }
+    if (!constante) coeficientesPorQuadro(fs, fr, dt, qq, gg);
     for (int ch = 0; ch < nc; ++ch) {
         const float* x = in.bus.channel(ch);
         float* y = out.bus.channel(ch);
         Estado& e = estado_[static_cast<std::size_t>(ch)];
         double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
         if (constante) {
-            const BiquadCoefficients c = coefs_[0];
+            const BiquadCoefficients c = c0;
             for (int i = 0; i < kRenderQuantum; ++i) {
                 const double xn = x[i];
                 const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
@@ -256,9 +403,8 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
             }
         } else {
             for (int i = 0; i < kRenderQuantum; ++i) {
-                const BiquadCoefficients& c = coefs_[i];
                 const double xn = x[i];
-                const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+                const double yn = cb0_[i] * xn + cb1_[i] * x1 + cb2_[i] * x2 - ca1_[i] * y1 - ca2_[i] * y2;
                 x2 = x1;
                 x1 = xn;
                 y2 = y1;

@@ -52,7 +52,11 @@ private:
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
     std::vector<Estado> estado_;
-    BiquadCoefficients coefs_[kRenderQuantum];  // per frame, while a param moves
+    void coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
+                               const float* gg) noexcept;
+    // Per-frame coefficients while a param moves.
+    double cb0_[kRenderQuantum], cb1_[kRenderQuantum], cb2_[kRenderQuantum], ca1_[kRenderQuantum],
+        ca2_[kRenderQuantum];
 };
 
 }  // namespace audio

@@ -42,15 +42,22 @@ void GainNode::process(const RenderQuantum& q) noexcept {
         out.bus.zero();
         return;
     }
-    out.bus.setSilent(false);
     if (gain_.lastWasConstant()) {
         const float k = g[0];
+        if (k == 0.0f) {
+            // A closed gain (a send at zero, a finished envelope) outputs silence, marked as such
+            // so what it feeds can rest.
+            out.bus.zero();
+            return;
+        }
+        out.bus.setSilent(false);
         for (int c = 0; c < nc; ++c) {
             const float* x = in.bus.channel(c);
             float* y = out.bus.channel(c);
             for (int i = 0; i < kRenderQuantum; ++i) y[i] = x[i] * k;
         }
     } else {
+        out.bus.setSilent(false);
         for (int c = 0; c < nc; ++c) {
             const float* x = in.bus.channel(c);
             float* y = out.bus.channel(c);

@@ -101,23 +101,41 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
     const float* baixa = nullptr;
     const float* alta = nullptr;
     float mistura = 0;
-    const bool constante = fConst && dConst;
-    if (constante) w.tablesFor(freqEm(b), baixa, alta, mistura);
-    for (int i = b; i < e; ++i) {
-        const float fr = freqEm(i);
-        if (!constante) w.tablesFor(fr, baixa, alta, mistura);
-        const int i0 = static_cast<int>(fase_);
-        const float t = static_cast<float>(fase_ - i0);
+    auto amostra = [&](double fase) {
+        const int i0 = static_cast<int>(fase);
+        const float t = static_cast<float>(fase - i0);
         const float sa = (1.0f - t) * alta[i0] + t * alta[i0 + 1];
         const float sb = (1.0f - t) * baixa[i0] + t * baixa[i0 + 1];
-        y[i] = (1.0f - mistura) * sa + mistura * sb;
+        return (1.0f - mistura) * sa + mistura * sb;
+    };
+    auto embrulhar = [N](double& fase) {
+        if (fase >= N || fase < 0) {
+            fase -= std::floor(fase / N) * N;
+            if (fase >= N) fase = 0;
+        }
+    };
+    double fase = fase_;
+    if (fConst && dConst) {
+        // One frequency for the quantum: tables and increment once.
+        const float fr = freqEm(b);
+        w.tablesFor(fr, baixa, alta, mistura);
         // The increment is a float product (table size / rate in float), as in browsers.
-        fase_ += static_cast<double>(fr * escalaTaxaF);
-        if (fase_ >= N || fase_ < 0) {
-            fase_ -= std::floor(fase_ / N) * N;
-            if (fase_ >= N) fase_ = 0;
+        const double inc = static_cast<double>(fr * escalaTaxaF);
+        for (int i = b; i < e; ++i) {
+            y[i] = amostra(fase);
+            fase += inc;
+            embrulhar(fase);
+        }
+    } else {
+        for (int i = b; i < e; ++i) {
+            const float fr = freqEm(i);
+            w.tablesFor(fr, baixa, alta, mistura);
+            y[i] = amostra(fase);
+            fase += static_cast<double>(fr * escalaTaxaF);
+            embrulhar(fase);
         }
     }
+    fase_ = fase;
     out.bus.setSilent(false);
 }
 

@@ -70,7 +70,7 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     medidor = ctx.createAnalyser(ao);
     mestre->connect(*cola).connect(*limite).connect(*tetoEnt).connect(*teto).connect(*tetoSai);
     tetoSai->connect(ctx.destination());
-    tetoSai->connect(*medidor);
+    if (opcoes_.medidores) tetoSai->connect(*medidor);
 
     // Shared reverb: 2.4 s impulse, (1 - i/n)^3.2 decay, independent noise per channel.
     {
@@ -141,7 +141,7 @@ Canal& Motor::canal(const std::string& id) {
     c->eco = ctx.createGain({{}, 0.0f});
     c->entrada->connect(*c->duck);
     c->duck->connect(*c->pan).connect(*c->vol).connect(*mestre);
-    c->vol->connect(*c->medidor);
+    if (opcoes_.medidores) c->vol->connect(*c->medidor);
     c->vol->connect(*c->rev).connect(*reverb);
     c->vol->connect(*c->eco).connect(*eco);
     Canal& r = *c;

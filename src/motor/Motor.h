@@ -69,6 +69,8 @@ struct OpcoesMotor {
     // Nodes put in the context's pools ahead of time, so that scheduling while rendering in real
     // time does not allocate (0: none, the offline render allocates freely between quanta).
     std::size_t reserva = 0;
+    // Level meters (per strip and master) fed while rendering; an export has nobody reading them.
+    bool medidores = true;
 };
 
 class Motor {

@@ -79,6 +79,7 @@ Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o) {
     audio::OfflineAudioContext ctx(2, total, static_cast<float>(o.taxa));
     OpcoesMotor om;
     om.semente = o.semente;
+    om.medidores = false;
     Motor m(ctx, om);
     m.trocarPlano(plano);
     m.metro = false;
