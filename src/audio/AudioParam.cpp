@@ -1,6 +1,7 @@
 #include "audio/AudioParam.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -43,6 +44,7 @@ void AudioParam::reset(float value) noexcept {
     podado_ = false;
     valor_ = intrinseco_ = value;
     constante_ = true;
+    cheio_ = false;
 }
 
 void AudioParam::desligarEntrada(AudioNodeOutput* o) noexcept {
@@ -438,6 +440,21 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
                             (u->tipo == Tipo::setTarget && u->constante <= 0) ||
                             (u->tipo == Tipo::curve && frame >= (u->tempo + u->duracao) * sr);
     }
+    if ((constanteTimeline || !aRate) && entradas_.empty()) {
+        // The common case: one value, no audio inputs. The array is refilled only when the value
+        // changes (compared bit for bit, so -0 and +0 stay apart).
+        float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
+        if (std::isnan(v)) v = padrao_;
+        v = std::clamp(v, min_, max_);
+        if (!cheio_ || std::bit_cast<std::uint32_t>(v) != std::bit_cast<std::uint32_t>(valores_[0]) ||
+            frames != kRenderQuantum)
+            std::fill(valores_, valores_ + frames, v);
+        cheio_ = frames == kRenderQuantum;
+        constante_ = true;
+        valor_ = v;
+        return valores_;
+    }
+    cheio_ = false;
     if (constanteTimeline || !aRate) {
         const float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
         std::fill(valores_, valores_ + frames, v);

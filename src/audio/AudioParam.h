@@ -107,6 +107,7 @@ private:
     AutomationRate taxa_;
     bool taxaFixa_;
     bool constante_ = true;
+    bool cheio_ = false;  // valores_ holds one value in all its 128 places
     std::vector<Evento> eventos_;
     std::vector<std::vector<float>> curvas_;
     std::size_t cursor_ = 0;  // first event not yet reached (advances with rendering)
