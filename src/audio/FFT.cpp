@@ -39,12 +39,50 @@ void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restri
     }
 }
 
+// Two radix-2 stages at once (sizes 2q and 4q) over one block of 4q: the same operations in the
+// same order as the two stages apart, with half the passes over memory.
+template <class T>
+void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
+                     T* __restrict i2, T* __restrict r3, T* __restrict i3, const T* __restrict ar,
+                     const T* __restrict ai, const T* __restrict br0, const T* __restrict bi0,
+                     const T* __restrict br1, const T* __restrict bi1, std::size_t q) noexcept {
+    for (std::size_t k = 0; k < q; ++k) {
+        // Size 2q: (0, 1) and (2, 3), twiddle a.
+        T tr = r1[k] * ar[k] - i1[k] * ai[k];
+        T ti = r1[k] * ai[k] + i1[k] * ar[k];
+        const T x0r = r0[k] + tr, x0i = i0[k] + ti;
+        const T x1r = r0[k] - tr, x1i = i0[k] - ti;
+        tr = r3[k] * ar[k] - i3[k] * ai[k];
+        ti = r3[k] * ai[k] + i3[k] * ar[k];
+        const T x2r = r2[k] + tr, x2i = i2[k] + ti;
+        const T x3r = r2[k] - tr, x3i = i2[k] - ti;
+        // Size 4q: (0, 2) with twiddle b0, (1, 3) with twiddle b1.
+        tr = x2r * br0[k] - x2i * bi0[k];
+        ti = x2r * bi0[k] + x2i * br0[k];
+        r0[k] = x0r + tr;
+        i0[k] = x0i + ti;
+        r2[k] = x0r - tr;
+        i2[k] = x0i - ti;
+        tr = x3r * br1[k] - x3i * bi1[k];
+        ti = x3r * bi1[k] + x3i * br1[k];
+        r1[k] = x1r + tr;
+        i1[k] = x1i + ti;
+        r3[k] = x1r - tr;
+        i3[k] = x1i - ti;
+    }
+}
+
 }  // namespace
 
 template <class T>
 void FFT<T>::Tabelas::montar(std::size_t tamanho) {
     m = tamanho;
-    rev = reversao(m);
+    const std::vector<std::uint32_t> rev = reversao(m);
+    for (std::size_t i = 0; i < m; ++i)
+        if (rev[i] > i) {
+            trocas.push_back(static_cast<std::uint32_t>(i));
+            trocas.push_back(rev[i]);
+        }
     // Butterflies of size len = 8, 16, ..., m, each len/2 twiddles, back to back, so every stage
     // reads its twiddles in order (sizes 2 and 4 need none).
     for (std::size_t len = 8; len <= m; len <<= 1)
@@ -59,12 +97,11 @@ void FFT<T>::Tabelas::montar(std::size_t tamanho) {
 // Iterative radix-2, decimation in time, in place on split arrays.
 template <class T>
 void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa) const noexcept {
-    for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t j = rev[i];
-        if (j > i) {
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
+    // Bit reversal from the list of pairs to swap (no branch to mispredict per element).
+    for (std::size_t t = 0; t + 1 < trocas.size(); t += 2) {
+        const std::uint32_t i = trocas[t], j = trocas[t + 1];
+        std::swap(re[i], re[j]);
+        std::swap(im[i], im[j]);
     }
     if (m == 2) {
         const T r0 = re[0], i0 = im[0];
@@ -93,13 +130,30 @@ void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa) const noexcept {
     }
     const T* wr0 = wr.data();
     const T* wi0 = inversa ? wiInv.data() : wi.data();
-    for (std::size_t len = 8; len <= m; len <<= 1) {
+    std::size_t len = 8;
+    // An odd number of stages left: one alone first, then two at a time.
+    std::size_t estagios = 0;
+    for (std::size_t l = 8; l <= m; l <<= 1) ++estagios;
+    if (estagios % 2 == 1) {
         const std::size_t meio = len / 2;
-        const T* cr = wr0;
-        const T* ci = wi0;
+        for (std::size_t i = 0; i < m; i += len)
+            mariposas(re + i, im + i, re + i + meio, im + i + meio, wr0, wi0, meio);
         wr0 += meio;
         wi0 += meio;
-        for (std::size_t i = 0; i < m; i += len) mariposas(re + i, im + i, re + i + meio, im + i + meio, cr, ci, meio);
+        len <<= 1;
+    }
+    for (; len <= m; len <<= 2) {
+        // Stages of sizes len (twiddles a) and 2 len (twiddles b), blocks of 2 len.
+        const std::size_t q = len / 2;
+        const T* ar = wr0;
+        const T* ai = wi0;
+        const T* br = wr0 + q;
+        const T* bi = wi0 + q;
+        for (std::size_t i = 0; i < m; i += 4 * q)
+            mariposasDuplas(re + i, im + i, re + i + q, im + i + q, re + i + 2 * q, im + i + 2 * q, re + i + 3 * q,
+                            im + i + 3 * q, ar, ai, br, bi, br + q, bi + q, q);
+        wr0 += q + 2 * q;
+        wi0 += q + 2 * q;
     }
 }
 

@@ -34,7 +34,7 @@ public:
 private:
     struct Tabelas {
         std::vector<T> wr, wi, wiInv;     // per butterfly size len = 8..m: e^{-2 pi i k / len}, k < len/2
-        std::vector<std::uint32_t> rev;  // bit reversal
+        std::vector<std::uint32_t> trocas;  // bit reversal: pairs (i, j), i < j, to swap
         std::size_t m = 0;
         void montar(std::size_t m);
         void nucleo(T* re, T* im, bool inversa) const noexcept;
