@@ -167,6 +167,13 @@ public:
     // Queues a launch (clip id) or a stop (nullopt) for a track; only in live mode.
     void lancar(const std::string& fid, const std::optional<std::string>& clipe);
     const std::vector<Lancamento>& log() const noexcept { return log_; }
+    // Drops the first k entries of the log once a reader has taken them (render code, no
+    // allocation): the real-time engine hands them to the control side this way.
+    void esquecerLog(std::size_t k) noexcept;
+    // Times play started in live mode and so emptied the log and the launched clips, and times a
+    // bar line applied the launch queue.
+    std::uint64_t limpezas = 0;
+    std::uint64_t aplicacoes = 0;
     // Launched clip of a track: (clip id, casa it was launched at), or null.
     const std::pair<std::string, double>* lancado(const std::string& fid) const noexcept;
 

@@ -56,7 +56,13 @@ bool MotorVivo::vivo(bool ligado) {
     Comando c;
     c.tipo = Tipo::vivo;
     c.sim = ligado;
-    return enviar(c);
+    c.n = static_cast<int>(sessao_ + 1);
+    if (!enviar(c)) return false;
+    ++sessao_;
+    espelho_ = EstadoVivo{};
+    espelho_.ligado = ligado;
+    seqFila_.clear();
+    return true;
 }
 
 bool MotorVivo::lancar(const std::string& fid, const std::optional<std::string>& clipe) {
@@ -65,7 +71,56 @@ bool MotorVivo::lancar(const std::string& fid, const std::optional<std::string>&
     c.fid = id(fid);
     c.sim = clipe.has_value();
     if (clipe) c.cid = id(*clipe);
-    return enviar(c);
+    c.seq = seq_ + 1;
+    if (!enviar(c)) return false;
+    ++seq_;
+    if (espelho_.ligado) {
+        // As the engine's queue: a new launch for a queued track replaces it in its place.
+        const std::string f(c.fid.data());
+        const std::optional<std::string> id = clipe ? std::optional<std::string>(c.cid.data()) : std::nullopt;
+        std::size_t i = 0;
+        while (i < espelho_.fila.size() && espelho_.fila[i].first != f) ++i;
+        if (i == espelho_.fila.size()) {
+            espelho_.fila.emplace_back(f, id);
+            seqFila_.push_back(c.seq);
+        } else {
+            espelho_.fila[i].second = id;
+            seqFila_[i] = c.seq;
+        }
+    }
+    return true;
+}
+
+const EstadoVivo& MotorVivo::estadoVivo() {
+    EventoVivo e;
+    while (eventos_.tirar(e)) {
+        if (e.sessao != sessao_ || !espelho_.ligado) continue;
+        if (e.limpo) {
+            espelho_.tocando.clear();
+            espelho_.log.clear();
+            continue;
+        }
+        const std::string f(e.fid.data());
+        const std::optional<std::string> id = e.temClipe ? std::optional<std::string>(e.cid.data()) : std::nullopt;
+        espelho_.log.push_back({f, id, e.n});
+        auto it = std::find_if(espelho_.tocando.begin(), espelho_.tocando.end(),
+                               [&](const auto& t) { return t.first == f; });
+        if (id) {
+            if (it != espelho_.tocando.end())
+                it->second = {*id, e.n};
+            else
+                espelho_.tocando.push_back({f, {*id, e.n}});
+        } else if (it != espelho_.tocando.end()) {
+            espelho_.tocando.erase(it);
+        }
+        // Every launch sent up to e.seq was applied on that bar line.
+        for (std::size_t i = espelho_.fila.size(); i-- > 0;)
+            if (seqFila_[i] <= e.seq) {
+                espelho_.fila.erase(espelho_.fila.begin() + static_cast<std::ptrdiff_t>(i));
+                seqFila_.erase(seqFila_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+    }
+    return espelho_;
 }
 
 bool MotorVivo::notaLiga(const std::string& fid, int nota, double vel) {
@@ -140,8 +195,12 @@ void MotorVivo::executar(Comando& c) noexcept {
             case Tipo::tocar: motor_.tocar(c.x); break;
             case Tipo::parar: motor_.parar(); break;
             case Tipo::metro: motor_.metro = c.sim; break;
-            case Tipo::vivo: motor_.ligarVivo(c.sim); break;
+            case Tipo::vivo:
+                sessaoRender_ = static_cast<std::uint32_t>(c.n);
+                motor_.ligarVivo(c.sim);
+                break;
             case Tipo::lancar:
+                seqDrenado_ = c.seq;
                 if (c.sim) {
                     cidTmp_.assign(c.cid.data());
                     motor_.lancar(fidTmp_, cidTmp_);
@@ -183,10 +242,48 @@ void MotorVivo::executar(Comando& c) noexcept {
     c.plano.reset();
 }
 
+// Hands the launches the scheduler applied (and a log emptied by a new play) to the control side.
+// A full ring keeps the rest in the engine's log for the next quantum.
+void MotorVivo::publicarVivo() noexcept {
+    if (motor_.limpezas != limpezasVistas_) {
+        EventoVivo e;
+        e.limpo = true;
+        e.sessao = sessaoRender_;
+        if (!eventos_.por(e)) return;
+        limpezasVistas_ = motor_.limpezas;
+    }
+    const std::vector<Lancamento>& log = motor_.log();
+    std::size_t k = 0;
+    for (; k < log.size(); ++k) {
+        EventoVivo e;
+        e.sessao = sessaoRender_;
+        e.seq = seqAplicado_;
+        e.fid = id(log[k].fid);
+        e.temClipe = log[k].id.has_value();
+        if (log[k].id) e.cid = id(*log[k].id);
+        e.n = log[k].n;
+        if (!eventos_.por(e)) break;
+    }
+    motor_.esquecerLog(k);
+}
+
 void MotorVivo::quantum() noexcept {
     Comando c;
-    while (comandos_.tirar(c)) executar(c);
+    // When a bar line applies the queue (inside a play command or the scheduler), every launch
+    // drained up to then goes with it.
+    auto aplicou = [&] {
+        if (motor_.aplicacoes != aplicacoesVistas_) {
+            aplicacoesVistas_ = motor_.aplicacoes;
+            seqAplicado_ = seqDrenado_;
+        }
+    };
+    while (comandos_.tirar(c)) {
+        executar(c);
+        aplicou();
+    }
     motor_.agendar();
+    aplicou();
+    publicarVivo();
 
     tocando_.store(motor_.tocando, std::memory_order_release);
     posicao_.store(motor_.posicao(), std::memory_order_relaxed);

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace motor {
 
@@ -28,6 +30,15 @@ struct Publicado {
     float picoMestre = 0;       // peak of the master meter over the last quantum
     std::uint64_t falhas = 0;
     std::uint64_t atrasos = 0;
+};
+
+// The live mode as the screen reads it: launched clip per track (clip id, casa it started), the
+// launches still queued (clip id, or null for a stop) and the log of launches applied, in order.
+struct EstadoVivo {
+    bool ligado = false;
+    std::vector<std::pair<std::string, std::pair<std::string, double>>> tocando;
+    std::vector<std::pair<std::string, std::optional<std::string>>> fila;
+    std::vector<Lancamento> log;
 };
 
 class MotorVivo {
@@ -50,6 +61,9 @@ public:
     bool notaSolta(const std::string& fid, int nota);
     bool ouvir(const std::string& fid, int vozOuNota);
     Publicado estado() const noexcept;
+    // The live mode's state: the queue as this side sent it, the launches and the log as the
+    // engine applied them (taken from the render thread's event ring on each call).
+    const EstadoVivo& estadoVivo();
     // Frees what the render thread retired. Call now and then (the screen's frame loop does).
     void recolher() noexcept;
 
@@ -67,9 +81,22 @@ private:
         std::shared_ptr<const Plano> plano;
         double x = 0;
         int n = 0;
+        std::uint64_t seq = 0;  // live launches: order number given by the control side
         bool sim = false;
         Id fid{};
         Id cid{};
+    };
+    // Render thread -> control side: a launch applied at casa n (all launches queued up to `seq`
+    // were applied with it), or the log emptied by a new play. `sessao` tells live-mode sessions
+    // apart, so a late event of a session already left is ignored.
+    struct EventoVivo {
+        bool limpo = false;
+        std::uint32_t sessao = 0;
+        std::uint64_t seq = 0;
+        Id fid{};
+        Id cid{};
+        bool temClipe = false;
+        double n = 0;
     };
     struct Segura {
         Id fid{};
@@ -82,10 +109,23 @@ private:
     static bool igual(const Id& a, const std::string& b) noexcept;
     void executar(Comando& c) noexcept;
     void aposentar(std::shared_ptr<const Plano>& p) noexcept;
+    void publicarVivo() noexcept;
 
     Motor motor_;
     Fila<Comando, 256> comandos_;
     Fila<std::shared_ptr<const Plano>, 64> retorno_;
+    Fila<EventoVivo, 256> eventos_;
+    // render thread
+    std::uint32_t sessaoRender_ = 0;
+    std::uint64_t seqDrenado_ = 0;   // last launch taken from the command queue
+    std::uint64_t seqAplicado_ = 0;  // last launch a bar line applied
+    std::uint64_t limpezasVistas_ = 0;
+    std::uint64_t aplicacoesVistas_ = 0;
+    // control side
+    std::uint32_t sessao_ = 0;
+    std::uint64_t seq_ = 0;
+    EstadoVivo espelho_;
+    std::vector<std::uint64_t> seqFila_;  // order number of each entry of espelho_.fila
     std::array<std::shared_ptr<const Plano>, 8> sobra_{};  // retired plans waiting for room
     std::array<Segura, 64> seguras_{};
     std::string fidTmp_, cidTmp_;  // reserved scratch for ids on the render thread

@@ -89,6 +89,7 @@ void Motor::tocar(double desde) {
     if (vivo_) {
         tocandoVivo_.clear();
         log_.clear();
+        ++limpezas;
     } else {
         retomarAudio(*plano_, prox, tProx);
     }
@@ -400,6 +401,12 @@ void Motor::lancar(const std::string& fid, const std::optional<std::string>& cli
     fila_.emplace_back(fid, clipe);
 }
 
+void Motor::esquecerLog(std::size_t k) noexcept {
+    k = std::min(k, log_.size());
+    std::move(log_.begin() + static_cast<std::ptrdiff_t>(k), log_.end(), log_.begin());
+    log_.erase(log_.end() - static_cast<std::ptrdiff_t>(k), log_.end());
+}
+
 const std::pair<std::string, double>* Motor::lancado(const std::string& fid) const noexcept {
     for (const auto& [f, l] : tocandoVivo_)
         if (f == fid) return &l;
@@ -423,6 +430,7 @@ void Motor::aplicarFila(const Plano&, double n, double t) noexcept {
         if (log_.size() < log_.capacity()) log_.push_back({fid, id, n});
     }
     fila_.clear();
+    ++aplicacoes;
 }
 
 }  // namespace motor

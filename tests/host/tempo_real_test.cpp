@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <string>
 
 // GCC pairs the replaced operators below with std::free and warns; they are a matched pair here.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -103,17 +105,11 @@ TEST(TempoReal, SaidaNulaIgualAoRenderOffline) {
     EXPECT_GT(mv.estado().posicao, ini * 16 + 16);
 }
 
-// Long-lived params (a strip's duck gain, automated faders and effect params) keep every event
-// ever scheduled on them in r9_audio today, so their event lists grow while the song plays; the
-// song below has no sidechain and no automation to keep that out of this check.
+// The demo's drop as it is (sidechain ducking, automated faders and effects, every track) played
+// through the real-time path: once warm, rendering never allocates.
 TEST(TempoReal, RenderizarNaoAloca) {
     motor::Biblioteca am;
-    projeto::Projeto p = projeto::projetoDemo();
-    for (auto& f : p.faixas) {
-        f.duck = 0;
-        f.autos.reset();
-    }
-    auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+    auto plano = demo(am);
     audio::AudioContext ctx(static_cast<float>(TAXA), 2);
     motor::MotorVivo mv(ctx, 1024);
     ctx.resume();
@@ -124,10 +120,83 @@ TEST(TempoReal, RenderizarNaoAloca) {
     for (int i = 0; i < 2 * 1323; ++i) ctx.renderInterleaved(buf.data(), 2, 128);
     alocacoes = 0;
     contando = true;
-    for (int i = 0; i < 2 * 1323; ++i) ctx.renderInterleaved(buf.data(), 2, 128);
+    for (int i = 0; i < 6 * 1323; ++i) ctx.renderInterleaved(buf.data(), 2, 128);
     contando = false;
     EXPECT_EQ(alocacoes.load(), 0) << "alocações dentro do render em tempo real";
     EXPECT_TRUE(mv.estado().tocando);
+}
+
+// Live mode as the screen sees it: what it queued, what the engine launched on the bar line, the
+// log, a new play emptying log and launches, and leaving live mode.
+TEST(TempoReal, VivoPublicaFilaLancadosELog) {
+    motor::Biblioteca am;
+    projeto::Projeto p = projeto::projetoDemo();
+    for (auto& f : p.faixas) {
+        projeto::Clipe c = projeto::clipeNovo(f, 0, 1);
+        c.id = "v-" + f.id;
+        f.vivo = std::vector<std::optional<projeto::Clipe>>{c};
+    }
+    const std::string bat = p.faixas[0].id, baixo = p.faixas[1].id;
+    auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+    audio::AudioContext ctx(static_cast<float>(TAXA), 2);
+    motor::MotorVivo mv(ctx);
+    ctx.resume();
+    mv.publicar(plano);
+    std::vector<float> buf(128 * 2);
+    auto rodar = [&](double segundos) {
+        for (int i = 0; i < static_cast<int>(segundos * TAXA / 128); ++i) ctx.renderInterleaved(buf.data(), 2, 128);
+    };
+    const double compasso = 240.0 / p.bpm;
+
+    EXPECT_FALSE(mv.estadoVivo().ligado);
+    mv.vivo(true);
+    mv.lancar(bat, std::string("v-" + bat));
+    mv.lancar(baixo, std::nullopt);
+    mv.lancar(baixo, std::string("v-" + baixo));  // replaces the stop, keeps its place
+    {
+        const motor::EstadoVivo& v = mv.estadoVivo();
+        EXPECT_TRUE(v.ligado);
+        ASSERT_EQ(v.fila.size(), 2u);
+        EXPECT_EQ(v.fila[1].first, baixo);
+        EXPECT_EQ(v.fila[1].second, std::optional<std::string>("v-" + baixo));
+        EXPECT_TRUE(v.log.empty());
+    }
+    mv.tocar(0);
+    rodar(0.5);
+    {
+        const motor::EstadoVivo& v = mv.estadoVivo();
+        EXPECT_TRUE(v.fila.empty());
+        ASSERT_EQ(v.log.size(), 2u);
+        EXPECT_EQ(v.log[0].fid, bat);
+        EXPECT_EQ(v.log[0].id, std::optional<std::string>("v-" + bat));
+        EXPECT_EQ(v.log[0].n, 0);
+        EXPECT_EQ(v.log[1].fid, baixo);
+        ASSERT_EQ(v.tocando.size(), 2u);
+        EXPECT_EQ(v.tocando[0].second.first, "v-" + bat);
+    }
+    // A stop queued during bar 1 takes effect on bar 2 (casa 16).
+    mv.lancar(bat, std::nullopt);
+    EXPECT_EQ(mv.estadoVivo().fila.size(), 1u);
+    rodar(compasso);
+    {
+        const motor::EstadoVivo& v = mv.estadoVivo();
+        EXPECT_TRUE(v.fila.empty());
+        ASSERT_EQ(v.log.size(), 3u);
+        EXPECT_EQ(v.log[2].fid, bat);
+        EXPECT_EQ(v.log[2].id, std::nullopt);
+        EXPECT_EQ(v.log[2].n, 16);
+        ASSERT_EQ(v.tocando.size(), 1u);
+        EXPECT_EQ(v.tocando[0].first, baixo);
+    }
+    // Playing again starts a new performance.
+    mv.tocar(0);
+    rodar(0.02);
+    EXPECT_TRUE(mv.estadoVivo().log.empty());
+    EXPECT_TRUE(mv.estadoVivo().tocando.empty());
+    mv.vivo(false);
+    rodar(0.02);
+    EXPECT_FALSE(mv.estadoVivo().ligado);
+    EXPECT_TRUE(mv.estadoVivo().log.empty());
 }
 
 TEST(TempoReal, NotaSeguraEPrevia) {
