@@ -54,11 +54,12 @@ std::string posicao(double casa) {
 
 const cli::Registro tocar(
     "tocar", "toca um projeto no dispositivo de áudio",
-    "Uso: r9ura tocar PROJETO.r9uvo|--demo [--dispositivo N] [--buffer 128]\n\n"
+    "Uso: r9ura tocar PROJETO.r9uvo|--demo [--dispositivo N] [--buffer 128] [--metronomo]\n\n"
     "Toca a música do começo ao fim pela saída de áudio, mostrando a posição\n"
-    "(compasso.tempo.semicolcheia). Espaço ou q param.\n"
+    "(compasso.tempo.semicolcheia). Espaço ou q param; m liga e desliga o metrônomo.\n"
     "  --dispositivo N  número do dispositivo (veja r9ura dispositivos; padrão: o do sistema)\n"
     "  --buffer N       quadros por buffer do dispositivo (padrão 128)\n"
+    "  --metronomo      começa com o metrônomo ligado\n"
     "Sem placa de som, toca numa saída nula no mesmo ritmo (útil para testar).\n",
     [](const cli::Args& a) {
         host::OpcoesSaida os;
@@ -78,12 +79,14 @@ const cli::Registro tocar(
         std::string aviso;
         auto saida = host::abrirSaida(ctx, os, &aviso);
         if (!aviso.empty()) std::cerr << "Aviso: " << aviso << "\n";
+        bool metronomo = cli::temOpcao(a, "--metronomo");
         mv.publicar(plano);
+        mv.metronomo(metronomo);
         mv.tocar(0);
         ctx.resume();
         saida->iniciar();
         std::cout << "Tocando \"" << p.nome << "\" em " << saida->nome() << " (buffer de " << saida->buffer()
-                  << " quadros, " << saida->taxa() << " Hz). Espaço ou q param.\n";
+                  << " quadros, " << saida->taxa() << " Hz). Espaço ou q param; m: metrônomo.\n";
 
         TerminalCru cru;
         bool fim = false;
@@ -95,13 +98,15 @@ const cli::Registro tocar(
             } else if (poll(&pf, 1, 50) > 0 && (pf.revents & POLLIN)) {
                 char c = 0;
                 if (read(STDIN_FILENO, &c, 1) <= 0 || c == ' ' || c == 'q' || c == 'Q') break;
+                if ((c == 'm' || c == 'M') && mv.metronomo(!metronomo)) metronomo = !metronomo;
             }
             mv.recolher();
             const motor::Publicado e = mv.estado();
             carga = saida->carga();
             const double ouvida = std::max(0.0, e.posicao - saida->latencia() * p.bpm / 15.0);
-            std::printf("\r%-12s  nível %5.1f dB  CPU %4.1f%%   ", posicao(ouvida).c_str(),
-                        20 * std::log10(std::max(1e-5f, e.picoMestre)), carga * 100);
+            std::printf("\r%-12s  nível %5.1f dB  CPU %4.1f%%  metrônomo %-9s", posicao(ouvida).c_str(),
+                        20 * std::log10(std::max(1e-5f, e.picoMestre)), carga * 100,
+                        metronomo ? "ligado" : "desligado");
             std::fflush(stdout);
             fim = e.fimEm && e.agora > *e.fimEm + 2.0;
         }

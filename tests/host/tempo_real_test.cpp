@@ -199,6 +199,58 @@ TEST(TempoReal, VivoPublicaFilaLancadosELog) {
     EXPECT_TRUE(mv.estadoVivo().log.empty());
 }
 
+// The metronome switched on from the control side: a click on every beat, the first of each bar
+// higher (1760 Hz against 1100 Hz); switched off, the empty song is silent.
+TEST(TempoReal, Metronomo) {
+    motor::Biblioteca am;
+    projeto::Projeto p = projeto::projetoVazio();
+    p.faixas.clear();
+    auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+    for (bool ligado : {true, false}) {
+        audio::AudioContext ctx(static_cast<float>(TAXA), 2);
+        motor::MotorVivo mv(ctx);
+        ctx.resume();
+        mv.publicar(plano);
+        mv.metronomo(ligado);
+        mv.tocar(0);
+        std::vector<float> buf(128 * 2), esq;
+        const double compasso = 240.0 / p.bpm;
+        for (int i = 0; i < static_cast<int>((compasso + 0.2) * TAXA / 128); ++i) {
+            ctx.renderInterleaved(buf.data(), 2, 128);
+            for (int k = 0; k < 128; ++k) esq.push_back(buf[2 * k]);
+        }
+        // Onsets: a sample above -40 dBFS after at least 0.1 s below it.
+        std::vector<std::size_t> inicios;
+        std::size_t ultimo = 0;
+        bool primeiro = true;
+        for (std::size_t i = 0; i < esq.size(); ++i)
+            if (std::fabs(esq[i]) > 0.01f) {
+                if (primeiro || i - ultimo > TAXA / 10) inicios.push_back(i);
+                ultimo = i;
+                primeiro = false;
+            }
+        if (!ligado) {
+            EXPECT_TRUE(inicios.empty());
+            continue;
+        }
+        ASSERT_EQ(inicios.size(), 5u);  // four beats and the next bar's first
+        const double batida = 60.0 / p.bpm * TAXA;
+        for (std::size_t k = 1; k < inicios.size(); ++k)
+            EXPECT_NEAR(static_cast<double>(inicios[k] - inicios[k - 1]), batida, 2.0);
+        // Pitch from the zero crossings over the click's first 40 ms.
+        auto hz = [&](std::size_t ini) {
+            int cruzamentos = 0;
+            const std::size_t n = static_cast<std::size_t>(0.04 * TAXA);
+            for (std::size_t i = ini + 1; i < ini + n; ++i)
+                if ((esq[i - 1] < 0) != (esq[i] < 0)) ++cruzamentos;
+            return cruzamentos / 2.0 / 0.04;
+        };
+        EXPECT_NEAR(hz(inicios[0]), 1760, 60);
+        EXPECT_NEAR(hz(inicios[1]), 1100, 60);
+        EXPECT_NEAR(hz(inicios[4]), 1760, 60);
+    }
+}
+
 TEST(TempoReal, NotaSeguraEPrevia) {
     motor::Biblioteca am;
     auto plano = demo(am);
