@@ -351,6 +351,60 @@ void BiquadFilterNode::getFrequencyResponse(const float* hz, float* mag, float* 
     }
 }
 
+namespace {
+
+// Flush denormals so a decaying tail does not slow the filter down.
+inline void limpar(double& y1, double& y2) noexcept {
+    if (std::fabs(y1) < 1e-30) y1 = 0;
+    if (std::fabs(y2) < 1e-30) y2 = 0;
+}
+
+}  // namespace
+
+template <class Coef>
+void BiquadFilterNode::filtrarUm(const float* x, float* y, Estado& e, Coef coef) noexcept {
+    double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
+    for (int i = 0; i < kRenderQuantum; ++i) {
+        const BiquadCoefficients& c = coef(i);
+        const double xn = x[i];
+        const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = xn;
+        y2 = y1;
+        y1 = yn;
+        y[i] = static_cast<float>(yn);
+    }
+    limpar(y1, y2);
+    e = Estado{x1, x2, y1, y2};
+}
+
+template <class Coef>
+void BiquadFilterNode::filtrarPar(const float* xa, const float* xb, float* ya, float* yb, Estado& ea, Estado& eb,
+                                  Coef coef) noexcept {
+    double a1x = ea.x1, a2x = ea.x2, a1y = ea.y1, a2y = ea.y2;
+    double b1x = eb.x1, b2x = eb.x2, b1y = eb.y1, b2y = eb.y2;
+    for (int i = 0; i < kRenderQuantum; ++i) {
+        const BiquadCoefficients& c = coef(i);
+        const double xa0 = xa[i], xb0 = xb[i];
+        const double ya0 = c.b0 * xa0 + c.b1 * a1x + c.b2 * a2x - c.a1 * a1y - c.a2 * a2y;
+        const double yb0 = c.b0 * xb0 + c.b1 * b1x + c.b2 * b2x - c.a1 * b1y - c.a2 * b2y;
+        a2x = a1x;
+        a1x = xa0;
+        a2y = a1y;
+        a1y = ya0;
+        b2x = b1x;
+        b1x = xb0;
+        b2y = b1y;
+        b1y = yb0;
+        ya[i] = static_cast<float>(ya0);
+        yb[i] = static_cast<float>(yb0);
+    }
+    limpar(a1y, a2y);
+    limpar(b1y, b2y);
+    ea = Estado{a1x, a2x, a1y, a2y};
+    eb = Estado{b1x, b2x, b1y, b2y};
+}
+
 void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
     AudioNodeInput& in = entradas_[0];
     AudioNodeOutput& out = saidas_[0];
@@ -385,37 +439,53 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
                           std::pow(10.0, static_cast<double>(gg[0]) / 40.0));
     }
     if (!constante) coeficientesPorQuadro(fs, fr, dt, qq, gg);
-    for (int ch = 0; ch < nc; ++ch) {
+    // A flat filter (a shelf or peak at 0 dB: numerator equal to denominator) whose state already
+    // follows its input passes the input through: the recursion would give it back to within
+    // double rounding. The state keeps following the input, so a later change starts cleanly.
+    if (constante && c0.b0 == 1 && c0.b1 == c0.a1 && c0.b2 == c0.a2) {
+        auto quase = [](double a, double b) { return std::fabs(a - b) <= 1e-10 * std::fabs(b) + 1e-25; };
+        bool segue = true;
+        for (int ch = 0; ch < nc; ++ch) {
+            const Estado& e = estado_[static_cast<std::size_t>(ch)];
+            segue = segue && quase(e.y1, e.x1) && quase(e.y2, e.x2);
+        }
+        if (segue) {
+            for (int ch = 0; ch < nc; ++ch) {
+                const float* x = in.bus.channel(ch);
+                std::copy(x, x + kRenderQuantum, out.bus.channel(ch));
+                const double u = x[kRenderQuantum - 1], p = x[kRenderQuantum - 2];
+                estado_[static_cast<std::size_t>(ch)] = Estado{u, p, u, p};
+            }
+            out.bus.setSilent(false);
+            return;
+        }
+    }
+    int ch = 0;
+    // Two channels at once: two independent recursions side by side run almost as fast as one.
+    for (; ch + 1 < nc; ch += 2) {
+        const float* xa = in.bus.channel(ch);
+        const float* xb = in.bus.channel(ch + 1);
+        float* ya = out.bus.channel(ch);
+        float* yb = out.bus.channel(ch + 1);
+        Estado& ea = estado_[static_cast<std::size_t>(ch)];
+        Estado& eb = estado_[static_cast<std::size_t>(ch + 1)];
+        if (constante)
+            filtrarPar(xa, xb, ya, yb, ea, eb, [&](int) -> const BiquadCoefficients& { return c0; });
+        else
+            filtrarPar(xa, xb, ya, yb, ea, eb, [&](int i) {
+                return BiquadCoefficients{cb0_[i], cb1_[i], cb2_[i], ca1_[i], ca2_[i]};
+            });
+    }
+    for (; ch < nc; ++ch) {
         const float* x = in.bus.channel(ch);
         float* y = out.bus.channel(ch);
         Estado& e = estado_[static_cast<std::size_t>(ch)];
-        double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
-        if (constante) {
-            const BiquadCoefficients c = c0;
-            for (int i = 0; i < kRenderQuantum; ++i) {
-                const double xn = x[i];
-                const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
-                x2 = x1;
-                x1 = xn;
-                y2 = y1;
-                y1 = yn;
-                y[i] = static_cast<float>(yn);
-            }
-        } else {
-            for (int i = 0; i < kRenderQuantum; ++i) {
-                const double xn = x[i];
-                const double yn = cb0_[i] * xn + cb1_[i] * x1 + cb2_[i] * x2 - ca1_[i] * y1 - ca2_[i] * y2;
-                x2 = x1;
-                x1 = xn;
-                y2 = y1;
-                y1 = yn;
-                y[i] = static_cast<float>(yn);
-            }
-        }
-        // Flush denormals so a decaying tail does not slow the filter down.
-        if (std::fabs(y1) < 1e-30) y1 = 0;
-        if (std::fabs(y2) < 1e-30) y2 = 0;
-        e = Estado{x1, x2, y1, y2};
+        if (constante)
+            filtrarUm(x, y, e, [&](int) -> const BiquadCoefficients& { return c0; });
+        else
+            filtrarUm(x, y, e, [&](int i) {
+                return BiquadCoefficients{cb0_[i], cb1_[i], cb2_[i], ca1_[i], ca2_[i]};
+            });
     }
     out.bus.setSilent(false);
 }

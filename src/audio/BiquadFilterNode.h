@@ -52,6 +52,11 @@ private:
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
     std::vector<Estado> estado_;
+    template <class Coef>
+    void filtrarUm(const float* x, float* y, Estado& e, Coef coef) noexcept;
+    template <class Coef>
+    void filtrarPar(const float* xa, const float* xb, float* ya, float* yb, Estado& ea, Estado& eb,
+                    Coef coef) noexcept;
     void coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
                                const float* gg) noexcept;
     // Per-frame coefficients while a param moves.
