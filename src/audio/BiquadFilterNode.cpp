@@ -147,7 +147,11 @@ void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const f
     constexpr int N = kRenderQuantum;
     double w[N], cw[N], sw[N], qv[N], qd[N], av[N];
     const double nyq = fs / 2;
-    {
+    const double radPorHz = 2 * kPi / fs;
+    if (detune_.lastWasConstant()) {
+        const double fator = std::exp2(static_cast<double>(dt[0]) / 1200.0);
+        for (int i = 0; i < N; ++i) w[i] = static_cast<double>(fr[i]) * fator;
+    } else {
         float ultimo = dt[0];
         double fator = std::exp2(static_cast<double>(ultimo) / 1200.0);
         for (int i = 0; i < N; ++i) {
@@ -158,9 +162,18 @@ void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const f
             w[i] = static_cast<double>(fr[i]) * fator;
         }
     }
-    for (int i = 0; i < N; ++i) w[i] = 2 * kPi * std::fmin(std::fmax(w[i], 0.0), nyq) / fs;
+    for (int i = 0; i < N; ++i) w[i] = std::fmin(std::fmax(w[i], 0.0), nyq) * radPorHz;
     for (int i = 0; i < N; ++i) senoCosseno(w[i], sw[i], cw[i]);
-    {
+    if (q_.lastWasConstant() && ganho_.lastWasConstant()) {
+        const double Q = qq[0];
+        const double dQ = std::pow(10.0, Q / 20.0);
+        const double A = std::pow(10.0, static_cast<double>(gg[0]) / 40.0);
+        for (int i = 0; i < N; ++i) {
+            qv[i] = Q;
+            qd[i] = dQ;
+            av[i] = A;
+        }
+    } else {
         float ultQ = qq[0], ultG = gg[0];
         double dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
         double A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
