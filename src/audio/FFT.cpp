@@ -77,7 +77,7 @@ void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __
 template <class T>
 void FFT<T>::Tabelas::montar(std::size_t tamanho) {
     m = tamanho;
-    const std::vector<std::uint32_t> rev = reversao(m);
+    rev = reversao(m);
     for (std::size_t i = 0; i < m; ++i)
         if (rev[i] > i) {
             trocas.push_back(static_cast<std::uint32_t>(i));
@@ -96,9 +96,10 @@ void FFT<T>::Tabelas::montar(std::size_t tamanho) {
 
 // Iterative radix-2, decimation in time, in place on split arrays.
 template <class T>
-void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa) const noexcept {
-    // Bit reversal from the list of pairs to swap (no branch to mispredict per element).
-    for (std::size_t t = 0; t + 1 < trocas.size(); t += 2) {
+void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida) const noexcept {
+    // Bit reversal from the list of pairs to swap (no branch to mispredict per element), unless the
+    // caller already wrote the input in bit-reversed order.
+    for (std::size_t t = 0; !emOrdemInvertida && t + 1 < trocas.size(); t += 2) {
         const std::uint32_t i = trocas[t], j = trocas[t + 1];
         std::swap(re[i], re[j]);
         std::swap(im[i], im[j]);
@@ -188,11 +189,13 @@ void FFT<T>::realForward(const T* in, T* re, T* im, T* work) const noexcept {
     const std::size_t h = n_ / 2;
     T* zr = work;
     T* zi = work + h;
+    // Even samples as real parts, odd ones as imaginary parts, straight into bit-reversed places.
+    const std::uint32_t* rev = meia_.rev.data();
     for (std::size_t i = 0; i < h; ++i) {
-        zr[i] = in[2 * i];
-        zi[i] = in[2 * i + 1];
+        zr[rev[i]] = in[2 * i];
+        zi[rev[i]] = in[2 * i + 1];
     }
-    meia_.nucleo(zr, zi, false);
+    meia_.nucleo(zr, zi, false, true);
     re[0] = zr[0] + zi[0];
     im[0] = 0;
     re[h] = zr[0] - zi[0];
@@ -212,6 +215,7 @@ void FFT<T>::realForward(const T* in, T* re, T* im, T* work) const noexcept {
 template <class T>
 void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexcept {
     const std::size_t h = n_ / 2;
+    const std::uint32_t* rev = meia_.rev.data();
     T* zr = work;
     T* zi = work + h;
     for (std::size_t k = 0; k < h; ++k) {
@@ -222,10 +226,10 @@ void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexce
         const T wr = giroR_[k], wi = giroI_[k];  // multiply by conj(w)
         const T ir = dr * wr + di * wi;
         const T ii = di * wr - dr * wi;
-        zr[k] = parR - ii;
-        zi[k] = parI + ir;
+        zr[rev[k]] = parR - ii;
+        zi[rev[k]] = parI + ir;
     }
-    meia_.nucleo(zr, zi, true);
+    meia_.nucleo(zr, zi, true, true);
     const T esc = T(1) / static_cast<T>(n_);
     for (std::size_t i = 0; i < h; ++i) {
         out[2 * i] = zr[i] * esc;

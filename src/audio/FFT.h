@@ -34,10 +34,11 @@ public:
 private:
     struct Tabelas {
         std::vector<T> wr, wi, wiInv;     // per butterfly size len = 8..m: e^{-2 pi i k / len}, k < len/2
-        std::vector<std::uint32_t> trocas;  // bit reversal: pairs (i, j), i < j, to swap
+        std::vector<std::uint32_t> rev;     // bit reversal of each index
+        std::vector<std::uint32_t> trocas;  // the same as pairs (i, j), i < j, to swap
         std::size_t m = 0;
         void montar(std::size_t m);
-        void nucleo(T* re, T* im, bool inversa) const noexcept;
+        void nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida = false) const noexcept;
     };
     void transformar(std::complex<T>* x, bool inversa) const noexcept;
     std::size_t n_;
