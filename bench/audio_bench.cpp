@@ -1,3 +1,6 @@
+// Kernels: the partitioned convolver with the engine's 2.4 s reverb response (one channel, one
+// quantum per iteration) and real FFT pairs (forward + inverse) at the convolver's three sizes.
+//
 // Speed of the audio graph engine on the oracle's bench/busy-song.json (60 s, 2193 nodes): our
 // offline render, Chromium's render of the same file through the oracle in the same run, their
 // ratio, and the real-time path at 128-frame device buffers (CPU share of one core).
@@ -18,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/AudioContext.h"
+#include "audio/FFT.h"
+#include "audio/PartitionedConvolver.h"
 #include "audio/graph-json.h"
 
 namespace {
@@ -46,6 +51,33 @@ double segundosDeAudio(const nlohmann::json& g) {
 }
 
 double nossoMs = 0, nossoCpuMs = 0, chromiumMs = 0;
+
+void BM_ConvolverQuantum(benchmark::State& state) {
+    std::vector<float> h(105840);
+    std::uint32_t x = 1;
+    for (float& v : h) v = static_cast<float>((x = x * 1664525u + 1013904223u) >> 8) / 16777216.0f * 0.02f - 0.01f;
+    audio::PartitionedConvolver c(h.data(), h.size(), 128);
+    std::vector<float> in(128), out(128);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = h[i] * 50;
+    for (auto _ : state) {
+        c.process(in.data(), out.data(), false);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ConvolverQuantum)->Unit(benchmark::kMicrosecond);
+
+void BM_FFTReal(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    audio::FFT<float> f(n);
+    std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1), w(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i % 17) - 8.0f;
+    for (auto _ : state) {
+        f.realForward(x.data(), re.data(), im.data(), w.data());
+        f.realInverse(re.data(), im.data(), x.data(), w.data());
+        benchmark::DoNotOptimize(x.data());
+    }
+}
+BENCHMARK(BM_FFTReal)->Arg(256)->Arg(2048)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 void BM_BusySongOffline(benchmark::State& state) {
     const nlohmann::json* g = musica();
