@@ -72,6 +72,39 @@ void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __
     }
 }
 
+// Real forward transform, last step: the bins of n real samples from the n/2-point transform z of
+// their even/odd packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i, k = 1..h-1.
+template <class T>
+void separar(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
+             const T* __restrict gr, const T* __restrict gi, std::size_t h) noexcept {
+    for (std::size_t k = 1; k < h; ++k) {
+        const T ar = zr[k], ai = zi[k];
+        const T br = zr[h - k], bi = -zi[h - k];
+        const T parR = (ar + br) * T(0.5), parI = (ai + bi) * T(0.5);
+        const T dr = ar - br, di = ai - bi;
+        const T imparR = di * T(0.5), imparI = -dr * T(0.5);
+        re[k] = parR + (gr[k] * imparR - gi[k] * imparI);
+        im[k] = parI + (gr[k] * imparI + gi[k] * imparR);
+    }
+}
+
+// Real inverse transform, first step: the n/2-point sequence whose inverse transform gives the
+// even/odd packing of the samples.
+template <class T>
+void juntar(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
+            const T* __restrict gr, const T* __restrict gi, std::size_t h) noexcept {
+    for (std::size_t k = 0; k < h; ++k) {
+        const T ar = re[k], ai = im[k];
+        const T br = re[h - k], bi = -im[h - k];
+        const T parR = ar + br, parI = ai + bi;
+        const T dr = ar - br, di = ai - bi;
+        const T ir = dr * gr[k] + di * gi[k];  // times conj(w)
+        const T ii = di * gr[k] - dr * gi[k];
+        zr[k] = parR - ii;
+        zi[k] = parI + ir;
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -200,36 +233,16 @@ void FFT<T>::realForward(const T* in, T* re, T* im, T* work) const noexcept {
     im[0] = 0;
     re[h] = zr[0] - zi[0];
     im[h] = 0;
-    for (std::size_t k = 1; k < h; ++k) {
-        const T ar = zr[k], ai = zi[k];
-        const T br = zr[h - k], bi = -zi[h - k];
-        const T parR = (ar + br) * T(0.5), parI = (ai + bi) * T(0.5);
-        const T dr = ar - br, di = ai - bi;
-        const T imparR = di * T(0.5), imparI = -dr * T(0.5);
-        const T wr = giroR_[k], wi = giroI_[k];
-        re[k] = parR + (wr * imparR - wi * imparI);
-        im[k] = parI + (wr * imparI + wi * imparR);
-    }
+    separar(re, im, zr, zi, giroR_.data(), giroI_.data(), h);
 }
 
 template <class T>
 void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexcept {
     const std::size_t h = n_ / 2;
-    const std::uint32_t* rev = meia_.rev.data();
     T* zr = work;
     T* zi = work + h;
-    for (std::size_t k = 0; k < h; ++k) {
-        const T ar = re[k], ai = im[k];
-        const T br = re[h - k], bi = -im[h - k];
-        const T parR = ar + br, parI = ai + bi;
-        const T dr = ar - br, di = ai - bi;
-        const T wr = giroR_[k], wi = giroI_[k];  // multiply by conj(w)
-        const T ir = dr * wr + di * wi;
-        const T ii = di * wr - dr * wi;
-        zr[rev[k]] = parR - ii;
-        zi[rev[k]] = parI + ir;
-    }
-    meia_.nucleo(zr, zi, true, true);
+    juntar(re, im, zr, zi, giroR_.data(), giroI_.data(), h);
+    meia_.nucleo(zr, zi, true);
     const T esc = T(1) / static_cast<T>(n_);
     for (std::size_t i = 0; i < h; ++i) {
         out[2 * i] = zr[i] * esc;
