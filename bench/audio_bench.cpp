@@ -1,5 +1,6 @@
 // Kernels: the partitioned convolver with the engine's 2.4 s reverb response (one channel, one
-// quantum per iteration) and real FFT pairs (forward + inverse) at the convolver's three sizes.
+// quantum per iteration) and real FFT pairs (forward + inverse, in bin order and in the scrambled
+// order the convolver uses) at the convolver's three sizes.
 //
 // Speed of the audio graph engine on the oracle's bench/busy-song.json (60 s, 2193 nodes): our
 // offline render, Chromium's render of the same file through the oracle in the same run, their
@@ -78,6 +79,20 @@ void BM_FFTReal(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FFTReal)->Arg(256)->Arg(2048)->Arg(16384)->Unit(benchmark::kMicrosecond);
+
+// The same in scrambled bin order (what the convolver uses).
+void BM_FFTRealScrambled(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    audio::FFT<float> f(n);
+    std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1), w(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i % 17) - 8.0f;
+    for (auto _ : state) {
+        f.realForwardScrambled(x.data(), re.data(), im.data(), w.data());
+        f.realInverseScrambled(re.data(), im.data(), x.data(), w.data());
+        benchmark::DoNotOptimize(x.data());
+    }
+}
+BENCHMARK(BM_FFTRealScrambled)->Arg(256)->Arg(2048)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 void BM_BusySongOffline(benchmark::State& state) {
     const nlohmann::json* g = musica();

@@ -72,6 +72,79 @@ void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __
     }
 }
 
+// Decimation in frequency, one stage over one block: a, b = a + b, (a - b) w.
+template <class T>
+void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
+                  const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
+    for (std::size_t k = 0; k < meio; ++k) {
+        const T xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
+        ar[k] = xr + yr;
+        ai[k] = xi + yi;
+        const T dr = xr - yr, di = xi - yi;
+        br[k] = dr * cr[k] - di * ci[k];
+        bi[k] = dr * ci[k] + di * cr[k];
+    }
+}
+
+// Decimation in frequency, sizes 4q then 2q over one block of 4q.
+template <class T>
+void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
+                        T* __restrict i2, T* __restrict r3, T* __restrict i3, const T* __restrict br0,
+                        const T* __restrict bi0, const T* __restrict br1, const T* __restrict bi1,
+                        const T* __restrict ar, const T* __restrict ai, std::size_t q) noexcept {
+    for (std::size_t k = 0; k < q; ++k) {
+        // Size 4q: (0, 2) with twiddle b0, (1, 3) with twiddle b1.
+        const T y0r = r0[k] + r2[k], y0i = i0[k] + i2[k];
+        const T d2r = r0[k] - r2[k], d2i = i0[k] - i2[k];
+        const T y2r = d2r * br0[k] - d2i * bi0[k], y2i = d2r * bi0[k] + d2i * br0[k];
+        const T y1r = r1[k] + r3[k], y1i = i1[k] + i3[k];
+        const T d3r = r1[k] - r3[k], d3i = i1[k] - i3[k];
+        const T y3r = d3r * br1[k] - d3i * bi1[k], y3i = d3r * bi1[k] + d3i * br1[k];
+        // Size 2q: (0, 1) and (2, 3), twiddle a.
+        r0[k] = y0r + y1r;
+        i0[k] = y0i + y1i;
+        const T e1r = y0r - y1r, e1i = y0i - y1i;
+        r1[k] = e1r * ar[k] - e1i * ai[k];
+        i1[k] = e1r * ai[k] + e1i * ar[k];
+        r2[k] = y2r + y3r;
+        i2[k] = y2i + y3i;
+        const T e3r = y2r - y3r, e3i = y2i - y3i;
+        r3[k] = e3r * ar[k] - e3i * ai[k];
+        i3[k] = e3r * ai[k] + e3i * ar[k];
+    }
+}
+
+// The packing steps of the real transforms in scrambled order, over one octave block of slots
+// [s, 2s): the partner of slot s + i is slot 2s - 1 - i (bin h - k sits mirrored in the block).
+template <class T>
+void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
+                  const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
+    for (std::size_t i = 0; i < L; ++i) {
+        const T ar = zr[i], ai = zi[i];
+        const T br = zr[L - 1 - i], bi = -zi[L - 1 - i];
+        const T parR = (ar + br) * T(0.5), parI = (ai + bi) * T(0.5);
+        const T dr = ar - br, di = ai - bi;
+        const T imparR = di * T(0.5), imparI = -dr * T(0.5);
+        re[i] = parR + (gr[i] * imparR - gi[i] * imparI);
+        im[i] = parI + (gr[i] * imparI + gi[i] * imparR);
+    }
+}
+
+template <class T>
+void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
+                 const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
+    for (std::size_t i = 0; i < L; ++i) {
+        const T ar = re[i], ai = im[i];
+        const T br = re[L - 1 - i], bi = -im[L - 1 - i];
+        const T parR = ar + br, parI = ai + bi;
+        const T dr = ar - br, di = ai - bi;
+        const T ir = dr * gr[i] + di * gi[i];
+        const T ii = di * gr[i] - dr * gi[i];
+        zr[i] = parR - ii;
+        zi[i] = parI + ir;
+    }
+}
+
 // Real forward transform, last step: the bins of n real samples from the n/2-point transform z of
 // their even/odd packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i, k = 1..h-1.
 template <class T>
@@ -192,6 +265,57 @@ void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida) 
 }
 
 template <class T>
+void FFT<T>::Tabelas::nucleoDif(T* re, T* im) const noexcept {
+    if (m == 2) {
+        const T r0 = re[0], i0 = im[0];
+        re[0] = r0 + re[1];
+        im[0] = i0 + im[1];
+        re[1] = r0 - re[1];
+        im[1] = i0 - im[1];
+        return;
+    }
+    const T* w0r = wr.data();
+    const T* w0i = wi.data();
+    // Stages of size m down to 8 (twiddles of size len start at len/2 - 4): an odd count starts
+    // with the largest alone, the rest go two at a time.
+    std::size_t conta = 0;
+    for (std::size_t l = 8; l <= m; l <<= 1) ++conta;
+    std::size_t len = m;
+    if (conta % 2 == 1) {
+        const std::size_t meio = len / 2;
+        for (std::size_t b = 0; b < m; b += len)
+            mariposasDif(re + b, im + b, re + b + meio, im + b + meio, w0r + (meio - 4), w0i + (meio - 4), meio);
+        len >>= 1;
+    }
+    for (; len >= 16; len >>= 2) {
+        const std::size_t q = len / 4;
+        const T* br = w0r + (len / 2 - 4);
+        const T* bi = w0i + (len / 2 - 4);
+        const T* ar = w0r + (len / 4 - 4);
+        const T* ai = w0i + (len / 4 - 4);
+        for (std::size_t b = 0; b < m; b += len)
+            mariposasDifDuplas(re + b, im + b, re + b + q, im + b + q, re + b + 2 * q, im + b + 2 * q, re + b + 3 * q,
+                               im + b + 3 * q, br, bi, br + q, bi + q, ar, ai, q);
+    }
+    // Sizes 4 and 2 together: twiddles 1 and -i.
+    for (std::size_t i = 0; i < m; i += 4) {
+        const T y0r = re[i] + re[i + 2], y0i = im[i] + im[i + 2];
+        const T y2r = re[i] - re[i + 2], y2i = im[i] - im[i + 2];
+        const T y1r = re[i + 1] + re[i + 3], y1i = im[i + 1] + im[i + 3];
+        const T dr = re[i + 1] - re[i + 3], di = im[i + 1] - im[i + 3];
+        const T y3r = di, y3i = -dr;  // times -i
+        re[i] = y0r + y1r;
+        im[i] = y0i + y1i;
+        re[i + 1] = y0r - y1r;
+        im[i + 1] = y0i - y1i;
+        re[i + 2] = y2r + y3r;
+        im[i + 2] = y2i + y3i;
+        re[i + 3] = y2r - y3r;
+        im[i + 3] = y2i - y3i;
+    }
+}
+
+template <class T>
 FFT<T>::FFT(std::size_t n) : n_(n), giroR_(n / 2), giroI_(n / 2) {
     for (std::size_t k = 0; k < n / 2; ++k) {
         const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
@@ -200,6 +324,12 @@ FFT<T>::FFT(std::size_t n) : n_(n), giroR_(n / 2), giroI_(n / 2) {
     }
     inteira_.montar(n);
     meia_.montar(n / 2);
+    giroEmbR_.resize(n / 2);
+    giroEmbI_.resize(n / 2);
+    for (std::size_t p = 0; p < n / 2; ++p) {
+        giroEmbR_[p] = giroR_[meia_.rev[p]];
+        giroEmbI_[p] = giroI_[meia_.rev[p]];
+    }
     separado_.resize(2 * n);
 }
 
@@ -271,6 +401,45 @@ void FFT<T>::realInverse(const std::complex<T>* in, T* out, std::complex<T>* wor
         im[k] = in[k].imag();
     }
     realInverse(re, im, out, w);
+}
+
+template <class T>
+void FFT<T>::realForwardScrambled(const T* in, T* re, T* im, T* work) const noexcept {
+    const std::size_t h = n_ / 2;
+    T* zr = work;
+    T* zi = work + h;
+    for (std::size_t i = 0; i < h; ++i) {
+        zr[i] = in[2 * i];
+        zi[i] = in[2 * i + 1];
+    }
+    meia_.nucleoDif(zr, zi);  // slot p holds Z[bitreverse(p)]
+    re[0] = zr[0] + zi[0];
+    im[0] = 0;
+    re[h] = zr[0] - zi[0];
+    im[h] = 0;
+    for (std::size_t s = 1; s < h; s <<= 1)
+        separarBloco(re + s, im + s, zr + s, zi + s, giroEmbR_.data() + s, giroEmbI_.data() + s, s);
+}
+
+template <class T>
+void FFT<T>::realInverseScrambled(const T* re, const T* im, T* out, T* work) const noexcept {
+    const std::size_t h = n_ / 2;
+    T* zr = work;
+    T* zi = work + h;
+    {
+        // Slot 0 (bin 0) pairs with slot h (bin h); w^0 = 1.
+        const T ar = re[0], ai = im[0], br = re[h], bi = -im[h];
+        zr[0] = (ar + br) - (ai - bi);
+        zi[0] = (ai + bi) + (ar - br);
+    }
+    for (std::size_t s = 1; s < h; s <<= 1)
+        juntarBloco(re + s, im + s, zr + s, zi + s, giroEmbR_.data() + s, giroEmbI_.data() + s, s);
+    meia_.nucleo(zr, zi, true, true);  // bit-reversed in, natural out
+    const T esc = T(1) / static_cast<T>(n_);
+    for (std::size_t i = 0; i < h; ++i) {
+        out[2 * i] = zr[i] * esc;
+        out[2 * i + 1] = zi[i] * esc;
+    }
 }
 
 template class FFT<float>;

@@ -31,6 +31,12 @@ public:
     void realForward(const T* in, T* re, T* im, T* work) const noexcept;
     void realInverse(const T* re, const T* im, T* out, T* work) const noexcept;
 
+    // Split spectra in scrambled order, for work that treats bins one by one (convolution): slot 0
+    // holds bin 0, slot n/2 bin n/2, and slot p (1..n/2-1) bin bitreverse(p) over log2(n/2) bits.
+    // No bit-reversal pass is needed either way, so these cost less than the ordered ones.
+    void realForwardScrambled(const T* in, T* re, T* im, T* work) const noexcept;
+    void realInverseScrambled(const T* re, const T* im, T* out, T* work) const noexcept;
+
 private:
     struct Tabelas {
         std::vector<T> wr, wi, wiInv;     // per butterfly size len = 8..m: e^{-2 pi i k / len}, k < len/2
@@ -39,10 +45,13 @@ private:
         std::size_t m = 0;
         void montar(std::size_t m);
         void nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida = false) const noexcept;
+        // Decimation in frequency: natural order in, bit-reversed order out, forward only.
+        void nucleoDif(T* re, T* im) const noexcept;
     };
     void transformar(std::complex<T>* x, bool inversa) const noexcept;
     std::size_t n_;
     std::vector<T> giroR_, giroI_;  // e^{-2 pi i k / n}, k < n/2
+    std::vector<T> giroEmbR_, giroEmbI_;  // the same at k = bitreverse(p), for the scrambled order
     Tabelas inteira_, meia_;        // transforms of size n and n/2
     // Scratch of the std::complex entry points (so one object serves one thread at a time).
     mutable std::vector<T> separado_;

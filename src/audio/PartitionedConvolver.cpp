@@ -52,7 +52,7 @@ struct PartitionedConvolver::Estagio {
             const std::size_t ini = S + p * static_cast<std::size_t>(B);
             for (int i = 0; i < B && ini + static_cast<std::size_t>(i) < len; ++i)
                 seg[static_cast<std::size_t>(i)] = h[ini + static_cast<std::size_t>(i)];
-            fft.realForward(seg.data(), espectroH(p), espectroH(p) + bins, trabalho.data());
+            fft.realForwardScrambled(seg.data(), espectroH(p), espectroH(p) + bins, trabalho.data());
         }
         fdl.assign((s + P) * 2 * bins, 0.0f);
         entrada.assign(static_cast<std::size_t>(2 * B), 0.0f);
@@ -74,7 +74,7 @@ struct PartitionedConvolver::Estagio {
     void blocoCompleto() noexcept {
         const std::size_t n = s + P;
         cabeca = (cabeca + 1) % n;
-        fft.realForward(entrada.data(), espectroX(cabeca), espectroX(cabeca) + bins, trabalho.data());
+        fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + bins, trabalho.data());
         std::fill(acum.begin(), acum.end(), 0.0f);
         float* ar = acum.data();
         float* ai = ar + bins;
@@ -86,7 +86,7 @@ struct PartitionedConvolver::Estagio {
             const float* hr = espectroH(p);
             somarProduto(ar, ai, xr, xr + bins, hr, hr + bins, bins);
         }
-        fft.realInverse(ar, ai, tempo.data(), trabalho.data());
+        fft.realInverseScrambled(ar, ai, tempo.data(), trabalho.data());
         std::memcpy(saida.data(), tempo.data() + B, sizeof(float) * static_cast<std::size_t>(B));
         std::memmove(entrada.data(), entrada.data() + B, sizeof(float) * static_cast<std::size_t>(B));
     }

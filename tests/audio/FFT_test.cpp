@@ -1,0 +1,63 @@
+// Real transforms: the scrambled-order spectra hold the same bins as the ordered ones, and each
+// inverse gives the input back, at every size the engine uses and the smallest ones.
+#include "audio/FFT.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::size_t reverso(std::size_t p, std::size_t h) {
+    std::size_t r = 0;
+    for (std::size_t b = 1; b < h; b <<= 1) {
+        r <<= 1;
+        if (p & b) r |= 1;
+    }
+    return r;
+}
+
+class FFTReal : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
+    const std::size_t n = GetParam(), h = n / 2;
+    audio::FFT<float> f(n);
+    std::vector<float> x(n), re(h + 1), im(h + 1), er(h + 1), ei(h + 1), w(n), volta(n);
+    std::uint32_t s = 7;
+    for (float& v : x) v = static_cast<float>((s = s * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f;
+    f.realForward(x.data(), re.data(), im.data(), w.data());
+    f.realForwardScrambled(x.data(), er.data(), ei.data(), w.data());
+    const float tol = 1e-5f * static_cast<float>(n);
+    EXPECT_NEAR(er[0], re[0], tol);
+    EXPECT_NEAR(er[h], re[h], tol);
+    EXPECT_EQ(ei[0], 0.0f);
+    EXPECT_EQ(ei[h], 0.0f);
+    for (std::size_t p = 1; p < h; ++p) {
+        const std::size_t k = reverso(p, h);
+        ASSERT_NEAR(er[p], re[k], tol) << "slot " << p << " bin " << k;
+        ASSERT_NEAR(ei[p], im[k], tol) << "slot " << p << " bin " << k;
+    }
+    f.realInverseScrambled(er.data(), ei.data(), volta.data(), w.data());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(volta[i], x[i], 1e-5f) << i;
+    f.realInverse(re.data(), im.data(), volta.data(), w.data());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(volta[i], x[i], 1e-5f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tamanhos, FFTReal, ::testing::Values(4, 8, 16, 32, 64, 256, 2048, 16384));
+
+// A known spectrum: a cosine at bin 3 of 64 gives n/2 at bins 3 and nothing elsewhere.
+TEST(FFTReal, CossenoCaiNoSeuBin) {
+    const std::size_t n = 64;
+    audio::FFT<float> f(n);
+    std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1), w(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(std::cos(2 * 3.14159265358979 * 3 * i / n));
+    f.realForward(x.data(), re.data(), im.data(), w.data());
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        EXPECT_NEAR(re[k], k == 3 ? n / 2.0f : 0.0f, 1e-4f) << k;
+        EXPECT_NEAR(im[k], 0.0f, 1e-4f) << k;
+    }
+}
+
+}  // namespace
