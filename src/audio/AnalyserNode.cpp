@@ -37,6 +37,7 @@ void AnalyserNode::init(const AnalyserOptions& o) {
 void AnalyserNode::resetNode() noexcept {
     std::fill(anel_.begin(), anel_.end(), 0.0f);
     escrita_ = 0;
+    silencioNoAnel_ = kAnel;
     std::fill(suavizado_.begin(), suavizado_.end(), 0.0f);
     ultimoEspectro_ = -1;
 }
@@ -61,6 +62,8 @@ void AnalyserNode::setSmoothingTimeConstant(double v) {
     suav_ = v;
 }
 
+bool AnalyserNode::repousa() const noexcept { return silencioNoAnel_ >= kAnel; }
+
 // Passes the input through and keeps a mono down-mix of the most recent samples.
 void AnalyserNode::process(const RenderQuantum&) noexcept {
     AudioNodeInput& in = entradas_[0];
@@ -70,7 +73,9 @@ void AnalyserNode::process(const RenderQuantum&) noexcept {
     if (in.bus.silent()) {
         out.bus.zero();
         for (int i = 0; i < kRenderQuantum; ++i) anel_[(escrita_ + static_cast<std::size_t>(i)) % kAnel] = 0.0f;
+        silencioNoAnel_ = std::min(silencioNoAnel_ + static_cast<std::size_t>(kRenderQuantum), kAnel);
     } else {
+        silencioNoAnel_ = 0;
         out.bus.copyFrom(in.bus, ChannelInterpretation::discrete);
         const float k = 1.0f / static_cast<float>(nc);
         for (int i = 0; i < kRenderQuantum; ++i) {

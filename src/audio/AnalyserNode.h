@@ -41,11 +41,14 @@ public:
 private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
+    // At rest once its whole ring holds silence: more silence would change nothing.
+    bool repousa() const noexcept override;
     void calcularEspectro();
     int fft_ = 2048;
     double minDb_ = -100, maxDb_ = -30, suav_ = 0.8;
     std::vector<float> anel_;  // 32768 most recent mono samples
     std::size_t escrita_ = 0;
+    std::size_t silencioNoAnel_ = 0;  // frames of silence written since the last sound
     std::vector<float> suavizado_;
     std::int64_t ultimoEspectro_ = -1;
 };

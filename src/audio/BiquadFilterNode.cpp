@@ -162,7 +162,11 @@ void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const f
             w[i] = static_cast<double>(fr[i]) * fator;
         }
     }
-    for (int i = 0; i < N; ++i) w[i] = std::fmin(std::fmax(w[i], 0.0), nyq) * radPorHz;
+    // Clamped into [0, nyq] (a NaN becomes 0) with plain comparisons, which vectorise.
+    for (int i = 0; i < N; ++i) {
+        const double f = w[i] > 0.0 ? w[i] : 0.0;
+        w[i] = (f < nyq ? f : nyq) * radPorHz;
+    }
     for (int i = 0; i < N; ++i) senoCosseno(w[i], sw[i], cw[i]);
     if (q_.lastWasConstant() && ganho_.lastWasConstant()) {
         const double Q = qq[0];
@@ -339,6 +343,7 @@ void BiquadFilterNode::init(const BiquadFilterOptions& o) {
 
 void BiquadFilterNode::resetNode() noexcept {
     for (Estado& e : estado_) e = Estado{};
+    ultimos_[0] = std::nanf("");
 }
 
 bool BiquadFilterNode::repousa() const noexcept {
@@ -445,12 +450,19 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
                            ganho_.lastWasConstant();
     const double fs = q.sampleRate;
     // Coefficients once per quantum while nothing moves, else once per frame for every channel.
-    BiquadCoefficients c0;
-    if (constante) {
+    // Steady params: the coefficients of the last quantum serve again while nothing changed.
+    if (constante && !(fr[0] == ultimos_[0] && dt[0] == ultimos_[1] && qq[0] == ultimos_[2] && gg[0] == ultimos_[3] &&
+                       tipo_ == ultimoTipo_)) {
         const double f = static_cast<double>(fr[0]) * std::exp2(static_cast<double>(dt[0]) / 1200.0);
-        c0 = coeficientes(tipo_, fs, f, qq[0], std::pow(10.0, static_cast<double>(qq[0]) / 20.0),
-                          std::pow(10.0, static_cast<double>(gg[0]) / 40.0));
+        c0_ = coeficientes(tipo_, fs, f, qq[0], std::pow(10.0, static_cast<double>(qq[0]) / 20.0),
+                           std::pow(10.0, static_cast<double>(gg[0]) / 40.0));
+        ultimos_[0] = fr[0];
+        ultimos_[1] = dt[0];
+        ultimos_[2] = qq[0];
+        ultimos_[3] = gg[0];
+        ultimoTipo_ = tipo_;
     }
+    const BiquadCoefficients c0 = c0_;
     if (!constante) coeficientesPorQuadro(fs, fr, dt, qq, gg);
     // A flat filter (a shelf or peak at 0 dB: numerator equal to denominator) whose state already
     // follows its input passes the input through: the recursion would give it back to within

@@ -2,6 +2,7 @@
 // a-rate frequency, detune, Q and gain; per-channel state. Graph's thread only.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "audio/AudioNodeOptions.h"
@@ -52,6 +53,10 @@ private:
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };
     std::vector<Estado> estado_;
+    // Coefficients of the last steady quantum and the param values they came from.
+    BiquadCoefficients c0_;
+    float ultimos_[4] = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};
+    BiquadFilterType ultimoTipo_ = BiquadFilterType::lowpass;
     template <class Coef>
     void filtrarUm(const float* x, float* y, Estado& e, Coef coef) noexcept;
     template <class Coef>

@@ -67,7 +67,9 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
         for (int i = 0; i < kRenderQuantum; ++i) {
             l[w] = in.bus.silent() ? 0.0f : x[i];
             // Delay in frames computed in float, as browsers do: 0.15 s is then exactly 6615 frames.
-            const float dt = std::fmin(std::fmax(d[constante ? 0 : i], 0.0f), static_cast<float>(maximo_));
+            const float di = d[constante ? 0 : i];
+            const float dp = di > 0.0f ? di : 0.0f;  // a NaN becomes 0, as fmax gives
+            const float dt = dp < static_cast<float>(maximo_) ? dp : static_cast<float>(maximo_);
             // Read position in float as well (w + length - delay, wrapped): its rounding shows as
             // a 1e-4 difference in the interpolation weights, which the references carry.
             float posF = static_cast<float>(w) + static_cast<float>(tamanho_) - dt * q.sampleRate;

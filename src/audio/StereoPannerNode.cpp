@@ -7,6 +7,14 @@
 
 namespace audio {
 
+namespace {
+// Into [-1, 1], a NaN to -1 (as fmin(1, fmax(-1, x))), with comparisons that vectorise.
+inline float limitarPan(float x) noexcept {
+    const float a = x > -1.0f ? x : -1.0f;
+    return a < 1.0f ? a : 1.0f;
+}
+}  // namespace
+
 StereoPannerNode::StereoPannerNode(BaseAudioContext& ctx, const StereoPannerOptions& o)
     : AudioNode(ctx, "stereoPanner", 1, 1, 2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers),
       pan_(*this, "pan", 0.0f, -1.0f, 1.0f) {
@@ -59,7 +67,7 @@ void StereoPannerNode::process(const RenderQuantum& q) noexcept {
         float gl = 0, gr = 0;
         for (int i = 0; i < kRenderQuantum; ++i) {
             if (!k || i == 0) {
-                const float pan = std::fmin(1.0f, std::fmax(-1.0f, p[i]));
+                const float pan = limitarPan(p[i]);
                 const float t = (pan + 1.0f) * 0.5f;
                 gl = std::cos(t * meioPi);
                 gr = std::sin(t * meioPi);
@@ -73,7 +81,7 @@ void StereoPannerNode::process(const RenderQuantum& q) noexcept {
         float gl = 0, gr = 0, pan = 0;
         for (int i = 0; i < kRenderQuantum; ++i) {
             if (!k || i == 0) {
-                pan = std::fmin(1.0f, std::fmax(-1.0f, p[i]));
+                pan = limitarPan(p[i]);
                 const float t = pan <= 0 ? pan + 1.0f : pan;
                 gl = std::cos(t * meioPi);
                 gr = std::sin(t * meioPi);
