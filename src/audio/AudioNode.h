@@ -72,9 +72,9 @@ public:
     void disconnect(AudioParam& destination, int output);
 
     // The caller gives up its handle (what dropping the last reference is in a garbage-collected
-    // host). The context recycles the node once nothing can make it sound again: a source after it
-    // ended (or if it was never started), any other node once it has no inputs and its tail is over.
-    // The pointer must not be used afterwards.
+    // host). The context recycles the node (looking every fourth quantum) once nothing can make it
+    // sound again: a source after it ended (or if it was never started), any other node once it has
+    // no inputs and its tail is over. The pointer must not be used afterwards.
     void release() noexcept;
     bool released() const noexcept { return liberado_; }
 

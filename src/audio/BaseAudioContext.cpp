@@ -156,12 +156,16 @@ const AudioBus& BaseAudioContext::renderQuantum() noexcept {
         if (s->onended_) s->onended_();
     }
     terminados_.clear();
-    // Recycle released nodes that can no longer sound (back into their pool, never freed here).
-    for (std::size_t i = liberados_.size(); i-- > 0;) {
-        AudioNode* n = liberados_[i];
-        if (n->finished()) {
-            liberados_.erase(liberados_.begin() + static_cast<std::ptrdiff_t>(i));
-            reciclar(n);
+    // Recycle released nodes that can no longer sound (back into their pool, never freed here),
+    // looking every fourth quantum: a node waits at most 3 quanta longer, and the scan over every
+    // node still playing costs a quarter.
+    if ((quadro_ / kRenderQuantum) % 4 == 0) {
+        for (std::size_t i = liberados_.size(); i-- > 0;) {
+            AudioNode* n = liberados_[i];
+            if (n->finished()) {
+                liberados_.erase(liberados_.begin() + static_cast<std::ptrdiff_t>(i));
+                reciclar(n);
+            }
         }
     }
     return destino_->result();

@@ -78,6 +78,7 @@ TEST(Lifetime, ReleasedSourceGoesBackToItsPoolAfterEnded) {
     EXPECT_EQ(o2->numberOfOutputs(), 1);
 }
 
+// Released nodes are looked at every fourth quantum, so "at once" means within four quanta.
 TEST(Lifetime, HeldNodesStayAndNeverStartedReleasedSourcesGoAtOnce) {
     OfflineAudioContext ctx(1, 44100, kRate);
     auto* mantido = ctx.createGain();
@@ -85,7 +86,7 @@ TEST(Lifetime, HeldNodesStayAndNeverStartedReleasedSourcesGoAtOnce) {
     auto* nunca = ctx.createConstantSource();
     nunca->connect(*mantido);
     nunca->release();
-    renderizar(ctx, 1);
+    renderizar(ctx, 4);
     EXPECT_EQ(ctx.liveNodeCount(), 2u);
     renderizar(ctx, 100);
     EXPECT_EQ(ctx.liveNodeCount(), 2u) << "a node not released is kept";
@@ -100,7 +101,7 @@ TEST(Lifetime, ReleasedDelayWaitsForItsTail) {
     c->stop(128.0 / kRate);
     c->release();
     d->release();
-    renderizar(ctx, 3);
+    renderizar(ctx, 5);
     EXPECT_EQ(ctx.liveNodeCount(), 2u) << "the source went, the delay still sounds";
     renderizar(ctx, 20);
     EXPECT_EQ(ctx.liveNodeCount(), 1u);
