@@ -372,12 +372,21 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
         const double k0 = static_cast<double>(frame + i);
         while (c < n && k0 >= eventos_[c].tempo * sr) ++c;
         const bool rampaAqui = rampaGoverna(c, k0);
-        int j = i + 1;
-        while (j < frames) {
-            const double k = static_cast<double>(frame + j);
-            if (c < n && k >= eventos_[c].tempo * sr) break;
-            if (rampaGoverna(c, k) != rampaAqui) break;
-            ++j;
+        // The run ends where the next event is reached (the first whole frame k >= time * rate) or
+        // where a ramp that does not govern yet starts to (the first k with k / rate >= t0; once it
+        // governs it keeps governing). Found from the thresholds, then checked with the same tests.
+        int j = frames;
+        if (c < n) {
+            const double alcance = std::ceil(eventos_[c].tempo * sr) - static_cast<double>(frame);
+            if (alcance < j) j = static_cast<int>(alcance);
+            const bool rampa = eventos_[c].tipo == Tipo::linear || eventos_[c].tipo == Tipo::exponential;
+            if (rampa && !rampaAqui) {
+                double k = std::ceil(eventos_[c].t0 * sr);
+                while (k - 1 > k0 && (k - 1) / sr >= eventos_[c].t0) k -= 1;
+                while (k / sr < eventos_[c].t0) k += 1;
+                const double inicio = k - static_cast<double>(frame);
+                if (inicio < j) j = static_cast<int>(inicio);
+            }
         }
         float* v = valores_ + i;
         const int cont = j - i;
