@@ -303,9 +303,15 @@ double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
         case Tipo::linear:
         case Tipo::exponential:
             return e.valor;
-        case Tipo::setTarget:
+        case Tipo::setTarget: {
             if (e.constante <= 0) return e.valor;
+            // The render quantum holding t: from the first one that starts ten time constants in,
+            // the target itself.
+            const double sr = dono_.context().sampleRate();
+            const double quantum = std::floor(t * sr / kRenderQuantum + 1e-9) * kRenderQuantum / sr;
+            if (assentou(e, quantum)) return e.valor;
             return e.valor + (e.v0 - e.valor) * std::exp(-(t - e.tempo) / e.constante);
+        }
         case Tipo::curve: {
             const std::vector<float>& c = curvas_[e.curva];
             const double fim = e.tempo + e.duracao;
@@ -344,16 +350,12 @@ double AudioParam::timelineValueAt(double t) const noexcept {
     return valorNoEvento(atual, t);
 }
 
-namespace {
-
-// A setTarget this close to its target is there: the rest is below what a float can hold next to
-// the target, or below -200 dB of a unit-scale value.
-bool chegou(double diferenca, double alvo) noexcept {
-    const double d = std::fabs(diferenca);
-    return d <= 3e-8 * std::fabs(alvo) || d < 1e-10;
+// A setTarget has settled from the first render quantum that starts ten time constants after it
+// (what Chromium renders: the value then jumps the last e^-10 of the way, and the param is
+// constant from there on).
+bool AudioParam::assentou(const Evento& e, double inicioQuantum) noexcept {
+    return e.tipo == Tipo::setTarget && e.constante > 0 && inicioQuantum >= e.tempo + 10 * e.constante;
 }
-
-}  // namespace
 
 // The a-rate values of one quantum, run by run: a run is a stretch of frames under one formula (the
 // same events reached, the same side of a ramp's start). Ramps and setTarget advance by a constant
@@ -412,15 +414,15 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
             std::fill(v, v + cont, intrinseco_);
         } else {
             const Evento& e = eventos_[c - 1];
-            if (e.tipo == Tipo::setTarget && e.constante > 0) {
+            if (assentou(e, static_cast<double>(frame) / sr)) {
+                std::fill(v, v + cont, e.valor);
+            } else if (e.tipo == Tipo::setTarget && e.constante > 0) {
                 double dif = (e.v0 - e.valor) * std::exp(-(k0 / sr - e.tempo) / e.constante);
                 const double fator = std::exp(-1.0 / (sr * e.constante));
-                int f = 0;
-                for (; f < cont && !chegou(dif, e.valor); ++f) {
+                for (int f = 0; f < cont; ++f) {
                     v[f] = static_cast<float>(e.valor + dif);
                     dif *= fator;
                 }
-                std::fill(v + f, v + cont, e.valor);
             } else if (e.tipo == Tipo::curve) {
                 for (int f = 0; f < cont; ++f)
                     v[f] = static_cast<float>(valorNoEvento(c, static_cast<double>(frame + i + f) / sr));
@@ -446,7 +448,8 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
         const Evento* u = n ? &eventos_[n - 1] : nullptr;
         constanteTimeline = !u || u->tipo == Tipo::setValue || u->tipo == Tipo::linear ||
                             u->tipo == Tipo::exponential ||
-                            (u->tipo == Tipo::setTarget && u->constante <= 0) ||
+                            (u->tipo == Tipo::setTarget &&
+                             (u->constante <= 0 || assentou(*u, static_cast<double>(frame) / sr))) ||
                             (u->tipo == Tipo::curve && frame >= (u->tempo + u->duracao) * sr);
     }
     if ((constanteTimeline || !aRate) && entradas_.empty()) {

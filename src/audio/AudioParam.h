@@ -92,6 +92,7 @@ private:
     void preparar() noexcept;
     void podar(std::int64_t frame) noexcept;
     void preencher(std::int64_t frame, int frames, double sr) noexcept;
+    static bool assentou(const Evento& e, double inicioQuantum) noexcept;
     double valorNoEvento(std::size_t atual, double t) const noexcept;
     double fimDoEvento(const Evento& e) const noexcept;
     double valorFinal(std::size_t i) const noexcept;

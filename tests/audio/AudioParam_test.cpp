@@ -121,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {{99, 0.0f}, {100, 0.6f}}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// setTarget settles as Chromium renders it: exponential until the first quantum that starts ten
+// time constants in (0.1 s is frame 4410; the quantum starts at 4480), the target exactly from there.
+TEST(AudioParam, SetTargetSettlesTenTimeConstantsIn) {
+    for (float alvo : {0.5f, 0.0f}) {
+        const auto v = curva(8192, [&](AudioParam& p) {
+            p.setValueAtTime(1.0f, 0);
+            p.setTargetAtTime(alvo, 0, 0.01);
+        });
+        EXPECT_NEAR(v[4479] - alvo, 0.5 * std::exp(-4479.0 / 441.0) * (alvo == 0.0f ? 2 : 1), 1e-7) << alvo;
+        EXPECT_NE(v[4479], alvo);
+        for (std::size_t i = 4480; i < v.size(); ++i) ASSERT_EQ(v[i], alvo) << alvo << " quadro " << i;
+    }
+}
+
 TEST(AudioParam, BadArgumentsAreRefusedAsTheW3CInterfaceDoes) {
     OfflineAudioContext ctx(1, 128, kRate);
     auto* g = ctx.createGain();
