@@ -36,7 +36,7 @@ const Caso CASOS[] = {
     {"auto-krate", kLinear, ""},
     {"auto-linear-ramp", kLinear, ""},
     {"auto-set-target", kLinear, ""},
-    {"auto-set-target-assenta", kLinear, ""},
+    {"own-set-target-assenta", kLinear, ""},
     {"auto-set-value", kLinear, ""},
     {"auto-suspend-cancel", kLinear, ""},
     {"auto-value-curve", kLinear, ""},
