@@ -114,8 +114,11 @@ void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T*
     }
 }
 
-// The packing steps of the real transforms in scrambled order, over one octave block of slots
-// [s, 2s): the partner of slot s + i is slot 2s - 1 - i (bin h - k sits mirrored in the block).
+// The packing steps of the real transforms over a run of L slots whose partners sit mirrored in
+// it (slot i pairs with slot L - 1 - i): bins 1..h-1 in order (bin k pairs with bin h - k), or one
+// octave block of the scrambled order.
+// Forward, last step: the bins of n real samples from the n/2-point transform z of their even/odd
+// packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
 template <class T>
 void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
                   const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
@@ -130,6 +133,8 @@ void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, co
     }
 }
 
+// Inverse, first step: the n/2-point sequence whose inverse transform gives the even/odd packing
+// of the samples.
 template <class T>
 void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
                  const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
@@ -138,44 +143,19 @@ void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict z
         const T br = re[L - 1 - i], bi = -im[L - 1 - i];
         const T parR = ar + br, parI = ai + bi;
         const T dr = ar - br, di = ai - bi;
-        const T ir = dr * gr[i] + di * gi[i];
+        const T ir = dr * gr[i] + di * gi[i];  // times conj(w)
         const T ii = di * gr[i] - dr * gi[i];
         zr[i] = parR - ii;
         zi[i] = parI + ir;
     }
 }
 
-// Real forward transform, last step: the bins of n real samples from the n/2-point transform z of
-// their even/odd packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i, k = 1..h-1.
+// Slot 0 (bin 0) pairs with slot h (bin h), w^0 = 1: the same step as juntarBloco.
 template <class T>
-void separar(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
-             const T* __restrict gr, const T* __restrict gi, std::size_t h) noexcept {
-    for (std::size_t k = 1; k < h; ++k) {
-        const T ar = zr[k], ai = zi[k];
-        const T br = zr[h - k], bi = -zi[h - k];
-        const T parR = (ar + br) * T(0.5), parI = (ai + bi) * T(0.5);
-        const T dr = ar - br, di = ai - bi;
-        const T imparR = di * T(0.5), imparI = -dr * T(0.5);
-        re[k] = parR + (gr[k] * imparR - gi[k] * imparI);
-        im[k] = parI + (gr[k] * imparI + gi[k] * imparR);
-    }
-}
-
-// Real inverse transform, first step: the n/2-point sequence whose inverse transform gives the
-// even/odd packing of the samples.
-template <class T>
-void juntar(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
-            const T* __restrict gr, const T* __restrict gi, std::size_t h) noexcept {
-    for (std::size_t k = 0; k < h; ++k) {
-        const T ar = re[k], ai = im[k];
-        const T br = re[h - k], bi = -im[h - k];
-        const T parR = ar + br, parI = ai + bi;
-        const T dr = ar - br, di = ai - bi;
-        const T ir = dr * gr[k] + di * gi[k];  // times conj(w)
-        const T ii = di * gr[k] - dr * gi[k];
-        zr[k] = parR - ii;
-        zi[k] = parI + ir;
-    }
+void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
+    const T ar = re[0], ai = im[0], br = re[h], bi = -im[h];
+    zr[0] = (ar + br) - (ai - bi);
+    zi[0] = (ai + bi) + (ar - br);
 }
 
 }  // namespace
@@ -363,7 +343,7 @@ void FFT<T>::realForward(const T* in, T* re, T* im, T* work) const noexcept {
     im[0] = 0;
     re[h] = zr[0] - zi[0];
     im[h] = 0;
-    separar(re, im, zr, zi, giroR_.data(), giroI_.data(), h);
+    separarBloco(re + 1, im + 1, zr + 1, zi + 1, giroR_.data() + 1, giroI_.data() + 1, h - 1);
 }
 
 template <class T>
@@ -371,7 +351,8 @@ void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexce
     const std::size_t h = n_ / 2;
     T* zr = work;
     T* zi = work + h;
-    juntar(re, im, zr, zi, giroR_.data(), giroI_.data(), h);
+    juntarSlotZero(re, im, zr, zi, h);
+    juntarBloco(re + 1, im + 1, zr + 1, zi + 1, giroR_.data() + 1, giroI_.data() + 1, h - 1);
     meia_.nucleo(zr, zi, true);
     const T esc = T(1) / static_cast<T>(n_);
     for (std::size_t i = 0; i < h; ++i) {
@@ -426,12 +407,7 @@ void FFT<T>::realInverseScrambled(const T* re, const T* im, T* out, T* work) con
     const std::size_t h = n_ / 2;
     T* zr = work;
     T* zi = work + h;
-    {
-        // Slot 0 (bin 0) pairs with slot h (bin h); w^0 = 1.
-        const T ar = re[0], ai = im[0], br = re[h], bi = -im[h];
-        zr[0] = (ar + br) - (ai - bi);
-        zi[0] = (ai + bi) + (ar - br);
-    }
+    juntarSlotZero(re, im, zr, zi, h);
     for (std::size_t s = 1; s < h; s <<= 1)
         juntarBloco(re + s, im + s, zr + s, zi + s, giroEmbR_.data() + s, giroEmbI_.data() + s, s);
     meia_.nucleo(zr, zi, true, true);  // bit-reversed in, natural out
