@@ -21,11 +21,11 @@ float dbParaLinear(float db) { return std::exp(0.11512925464970229f * db); }  //
 float linearParaDb(float x) { return 20.0f * std::log10(x); }
 bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
-// sin(pi/2 * g) for g in [0, 1], by its Taylor series to x^15 in double (error below 1e-9, far
-// under float resolution): the compressor needs it every frame and libm's sinf costs more than
-// the rest of the frame.
+// sin(pi/2 * g) for g in [0, 1] (the caller clamps), by its Taylor series to x^15 in double (error
+// below 1e-9, far under float resolution): the compressor needs it every frame and libm's sinf
+// costs more than the rest of the frame. Branch-free, so a loop over a division vectorises.
 float senoMeioPi(float g) noexcept {
-    const double x = static_cast<double>(std::clamp(g, 0.0f, 1.0f)) * 1.5707963267948966;
+    const double x = static_cast<double>(g) * 1.5707963267948966;
     const double x2 = x * x;
     double p = -1.0 / 1307674368000.0;          // -1/15!
     p = p * x2 + 1.0 / 6227020800.0;             // 1/13!
@@ -44,6 +44,7 @@ CompressorKernel::CompressorKernel(float sampleRate, int maxChannels)
     : sr_(sampleRate), preAtraso_(static_cast<int>(std::floor(0.006 * sampleRate))) {
     if (preAtraso_ > static_cast<int>(kMascara)) preAtraso_ = static_cast<int>(kMascara);
     atraso_.assign(static_cast<std::size_t>(std::max(1, maxChannels)), std::vector<float>(kMascara + 1, 0.0f));
+    atrasados_.assign(atraso_.size() * kDivisao, 0.0f);
     reset();
 }
 
@@ -153,7 +154,11 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             const float x = 0.25f / ef;
             taxa = 1.0f - std::pow(x, 1.0f / framesAtaque);
         }
-        float ultimoGanhoPos = 1.0f;
+        // The envelope frame by frame; the delayed samples are taken as the line is written, and
+        // the output gain (a sine of the envelope) is computed for the whole division afterwards,
+        // where it vectorises.
+        float ganhos[kDivisao];
+        float* atrasados = atrasados_.data();  // channel c at c * kDivisao
         for (int i = d; i < d + kDivisao; ++i) {
             float pico = 0;
             const unsigned leitura = (escrita_ - static_cast<unsigned>(preAtraso_)) & kMascara;
@@ -182,12 +187,16 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
                 ganho_ = std::min(1.0f, ganho_);
             }
             if (estranho(ganho_)) ganho_ = 1;
-            const float ganhoPos = senoMeioPi(ganho_);
-            ultimoGanhoPos = ganhoPos;
-            const float total = ganhoMestre_ * ganhoPos;
-            for (int c = 0; c < nc; ++c) out[c][i] = atraso_[static_cast<std::size_t>(c)][leitura] * total;
+            ganhos[i - d] = std::clamp(ganho_, 0.0f, 1.0f);
+            for (int c = 0; c < nc; ++c) atrasados[c * kDivisao + (i - d)] = atraso_[static_cast<std::size_t>(c)][leitura];
             escrita_ = (escrita_ + 1) & kMascara;
         }
+        float totais[kDivisao];
+        for (int j = 0; j < kDivisao; ++j) totais[j] = senoMeioPi(ganhos[j]);
+        const float ultimoGanhoPos = totais[kDivisao - 1];
+        for (int j = 0; j < kDivisao; ++j) totais[j] *= ganhoMestre_;
+        for (int c = 0; c < nc; ++c)
+            for (int j = 0; j < kDivisao; ++j) out[c][d + j] = atrasados[c * kDivisao + j] * totais[j];
         // Meter once per division (it only feeds `reduction`): falls at once, rises with the
         // 325 ms release over the division's 32 frames.
         const float realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDb(ultimoGanhoPos);

@@ -35,6 +35,7 @@ private:
     float sr_;
     int preAtraso_;
     std::vector<std::vector<float>> atraso_;  // pre-delay line per channel (1024 frames)
+    std::vector<float> atrasados_;            // one division of delayed samples per channel
     unsigned escrita_ = 0;
     // Curve state (recomputed when parameters change).
     float ultimoLimiar_ = 1e9f, ultimoJoelho_ = -1, ultimaRazao_ = -1;
