@@ -1,7 +1,6 @@
 #include "audio/AudioParam.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 
@@ -454,12 +453,11 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
     }
     if ((constanteTimeline || !aRate) && entradas_.empty()) {
         // The common case: one value, no audio inputs. The array is refilled only when the value
-        // changes (compared bit for bit, so -0 and +0 stay apart).
+        // changes (the sign too, so -0 and +0 stay apart; v is never NaN here).
         float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
         if (std::isnan(v)) v = padrao_;
         v = std::clamp(v, min_, max_);
-        if (!cheio_ || std::bit_cast<std::uint32_t>(v) != std::bit_cast<std::uint32_t>(valores_[0]) ||
-            frames != kRenderQuantum)
+        if (!cheio_ || v != valores_[0] || std::signbit(v) != std::signbit(valores_[0]) || frames != kRenderQuantum)
             std::fill(valores_, valores_ + frames, v);
         cheio_ = frames == kRenderQuantum;
         constante_ = true;
