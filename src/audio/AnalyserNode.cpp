@@ -117,10 +117,10 @@ void AnalyserNode::calcularEspectro() {
         x[i] = static_cast<float>(x[i] * w);
     }
     FFT<float> fft(N);
-    std::vector<std::complex<float>> X(N / 2 + 1), z(N / 2);
-    fft.realForward(x.data(), X.data(), z.data());
+    std::vector<float> re(N / 2 + 1), im(N / 2 + 1), trabalho(N);
+    fft.realForward(x.data(), re.data(), im.data(), trabalho.data());
     for (std::size_t k = 0; k < N / 2; ++k) {
-        const float mag = std::abs(X[k]) / static_cast<float>(N);
+        const float mag = std::hypot(re[k], im[k]) / static_cast<float>(N);
         suavizado_[k] = static_cast<float>(suav_ * suavizado_[k] + (1 - suav_) * mag);
     }
 }

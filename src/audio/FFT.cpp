@@ -362,29 +362,6 @@ void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexce
 }
 
 template <class T>
-void FFT<T>::realForward(const T* in, std::complex<T>* out, std::complex<T>* work) const noexcept {
-    const std::size_t h = n_ / 2;
-    T* w = reinterpret_cast<T*>(work);  // n values
-    T* re = separado_.data();
-    T* im = re + h + 1;
-    realForward(in, re, im, w);
-    for (std::size_t k = 0; k <= h; ++k) out[k] = std::complex<T>(re[k], im[k]);
-}
-
-template <class T>
-void FFT<T>::realInverse(const std::complex<T>* in, T* out, std::complex<T>* work) const noexcept {
-    const std::size_t h = n_ / 2;
-    T* w = reinterpret_cast<T*>(work);
-    T* re = separado_.data();
-    T* im = re + h + 1;
-    for (std::size_t k = 0; k <= h; ++k) {
-        re[k] = in[k].real();
-        im[k] = in[k].imag();
-    }
-    realInverse(re, im, out, w);
-}
-
-template <class T>
 void FFT<T>::realForwardScrambled(const T* in, T* re, T* im, T* work) const noexcept {
     const std::size_t h = n_ / 2;
     T* zr = work;

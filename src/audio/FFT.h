@@ -2,7 +2,7 @@
 // wave tables. Tables are built in the constructor (control side); transforms never allocate.
 //
 // The butterflies run on split arrays (real parts apart from imaginary parts) so the compiler
-// vectorises them; the std::complex entry points convert on the way in and out.
+// vectorises them; the std::complex transforms convert on the way in and out.
 #pragma once
 
 #include <complex>
@@ -22,12 +22,9 @@ public:
     void complexForward(std::complex<T>* x) const noexcept { transformar(x, false); }
     void complexInverse(std::complex<T>* x) const noexcept { transformar(x, true); }
 
-    // Real forward: n real samples -> n/2 + 1 bins. Real inverse: bins -> n samples, scaled by 1/n
-    // (so inverse(forward(x)) == x). `work` must hold n/2 complex values.
-    void realForward(const T* in, std::complex<T>* out, std::complex<T>* work) const noexcept;
-    void realInverse(const std::complex<T>* in, T* out, std::complex<T>* work) const noexcept;
-
-    // The same on split spectra: re and im hold n/2 + 1 values each; `work` holds n values.
+    // Real forward: n real samples -> n/2 + 1 bins, split (re and im hold n/2 + 1 values each).
+    // Real inverse: bins -> n samples, scaled by 1/n (so inverse(forward(x)) == x). `work` holds n
+    // values.
     void realForward(const T* in, T* re, T* im, T* work) const noexcept;
     void realInverse(const T* re, const T* im, T* out, T* work) const noexcept;
 
@@ -53,7 +50,7 @@ private:
     std::vector<T> giroR_, giroI_;  // e^{-2 pi i k / n}, k < n/2
     std::vector<T> giroEmbR_, giroEmbI_;  // the same at k = bitreverse(p), for the scrambled order
     Tabelas inteira_, meia_;        // transforms of size n and n/2
-    // Scratch of the std::complex entry points (so one object serves one thread at a time).
+    // Scratch of the std::complex transforms (so one object serves one thread at a time).
     mutable std::vector<T> separado_;
 };
 
