@@ -14,110 +14,82 @@ constexpr float kMaxFloat = 3.4028234663852886e38f;
 }  // namespace
 
 // Coefficients of the W3C "BiquadFilterNode" section (the Audio EQ Cookbook with Q in dB for
-// lowpass/highpass and shelf slope 1), normalised by a0. frequency is the computed frequency in Hz.
+// lowpass/highpass and shelf slope 1). termos<T> gives one frame's terms before the division by a0;
+// the per-quantum and the per-frame paths both use it.
 namespace {
 
-// qDb = 10^(Q/20) (lowpass/highpass), A = 10^(gain/40): the costly powers, computed by the caller
-// once while Q and gain hold still.
+struct Termos {
+    double b0, b1, b2, a0, a1, a2;
+};
+
+// cw, sw: cos and sin of w0 = 2 pi f / fs; qDb = 10^(Q/20) (lowpass/highpass); A = 10^(gain/40).
+template <BiquadFilterType T>
+inline Termos termos(double cw, double sw, double Q, double qDb, double A) noexcept {
+    if constexpr (T == BiquadFilterType::lowpass) {
+        const double alpha = sw / (2 * qDb);
+        return {(1 - cw) / 2, 1 - cw, (1 - cw) / 2, 1 + alpha, -2 * cw, 1 - alpha};
+    } else if constexpr (T == BiquadFilterType::highpass) {
+        const double alpha = sw / (2 * qDb);
+        return {(1 + cw) / 2, -(1 + cw), (1 + cw) / 2, 1 + alpha, -2 * cw, 1 - alpha};
+    } else if constexpr (T == BiquadFilterType::bandpass) {
+        const double alpha = sw / (2 * Q);
+        return {alpha, 0, -alpha, 1 + alpha, -2 * cw, 1 - alpha};
+    } else if constexpr (T == BiquadFilterType::notch) {
+        const double alpha = sw / (2 * Q);
+        return {1, -2 * cw, 1, 1 + alpha, -2 * cw, 1 - alpha};
+    } else if constexpr (T == BiquadFilterType::allpass) {
+        const double alpha = sw / (2 * Q);
+        return {1 - alpha, -2 * cw, 1 + alpha, 1 + alpha, -2 * cw, 1 - alpha};
+    } else if constexpr (T == BiquadFilterType::peaking) {
+        const double alpha = sw / (2 * Q);
+        return {1 + alpha * A, -2 * cw, 1 - alpha * A, 1 + alpha / A, -2 * cw, 1 - alpha / A};
+    } else if constexpr (T == BiquadFilterType::lowshelf) {
+        const double alpha = sw / 2 * std::sqrt(2.0);
+        const double k = 2 * std::sqrt(A) * alpha;
+        return {A * ((A + 1) - (A - 1) * cw + k), 2 * A * ((A - 1) - (A + 1) * cw), A * ((A + 1) - (A - 1) * cw - k),
+                (A + 1) + (A - 1) * cw + k,       -2 * ((A - 1) + (A + 1) * cw),    (A + 1) + (A - 1) * cw - k};
+    } else {
+        const double alpha = sw / 2 * std::sqrt(2.0);
+        const double k = 2 * std::sqrt(A) * alpha;
+        return {A * ((A + 1) + (A - 1) * cw + k), -2 * A * ((A - 1) + (A + 1) * cw), A * ((A + 1) + (A - 1) * cw - k),
+                (A + 1) - (A - 1) * cw + k,       2 * ((A - 1) - (A + 1) * cw),      (A + 1) - (A - 1) * cw - k};
+    }
+}
+
+// Calls f.template operator()<T>() with the filter type as a constant, so each type's loop is
+// compiled apart.
+template <class F>
+inline void porTipo(BiquadFilterType t, F&& f) {
+    switch (t) {
+        case BiquadFilterType::lowpass: f.template operator()<BiquadFilterType::lowpass>(); break;
+        case BiquadFilterType::highpass: f.template operator()<BiquadFilterType::highpass>(); break;
+        case BiquadFilterType::bandpass: f.template operator()<BiquadFilterType::bandpass>(); break;
+        case BiquadFilterType::lowshelf: f.template operator()<BiquadFilterType::lowshelf>(); break;
+        case BiquadFilterType::highshelf: f.template operator()<BiquadFilterType::highshelf>(); break;
+        case BiquadFilterType::peaking: f.template operator()<BiquadFilterType::peaking>(); break;
+        case BiquadFilterType::notch: f.template operator()<BiquadFilterType::notch>(); break;
+        case BiquadFilterType::allpass: f.template operator()<BiquadFilterType::allpass>(); break;
+    }
+}
+
+// Normalised by a0. frequency is the computed frequency in Hz; qDb and A are the costly powers,
+// computed by the caller once while Q and gain hold still.
 BiquadCoefficients coeficientes(BiquadFilterType type, double fs, double frequency, double Q, double qDb,
                                 double A) noexcept {
-    BiquadCoefficients c;
     const double nyq = fs / 2;
     const double f = std::fmin(std::fmax(frequency, 0.0), nyq);
     const double w0 = 2 * kPi * f / fs;
     const double cw = std::cos(w0);
     const double sw = std::sin(w0);
-    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
-    switch (type) {
-        case BiquadFilterType::lowpass: {
-            const double alpha = sw / (2 * qDb);
-            b0 = (1 - cw) / 2;
-            b1 = 1 - cw;
-            b2 = (1 - cw) / 2;
-            a0 = 1 + alpha;
-            a1 = -2 * cw;
-            a2 = 1 - alpha;
-            break;
-        }
-        case BiquadFilterType::highpass: {
-            const double alpha = sw / (2 * qDb);
-            b0 = (1 + cw) / 2;
-            b1 = -(1 + cw);
-            b2 = (1 + cw) / 2;
-            a0 = 1 + alpha;
-            a1 = -2 * cw;
-            a2 = 1 - alpha;
-            break;
-        }
-        case BiquadFilterType::bandpass: {
-            const double alpha = sw / (2 * Q);
-            b0 = alpha;
-            b1 = 0;
-            b2 = -alpha;
-            a0 = 1 + alpha;
-            a1 = -2 * cw;
-            a2 = 1 - alpha;
-            break;
-        }
-        case BiquadFilterType::notch: {
-            const double alpha = sw / (2 * Q);
-            b0 = 1;
-            b1 = -2 * cw;
-            b2 = 1;
-            a0 = 1 + alpha;
-            a1 = -2 * cw;
-            a2 = 1 - alpha;
-            break;
-        }
-        case BiquadFilterType::allpass: {
-            const double alpha = sw / (2 * Q);
-            b0 = 1 - alpha;
-            b1 = -2 * cw;
-            b2 = 1 + alpha;
-            a0 = 1 + alpha;
-            a1 = -2 * cw;
-            a2 = 1 - alpha;
-            break;
-        }
-        case BiquadFilterType::peaking: {
-            const double alpha = sw / (2 * Q);
-            b0 = 1 + alpha * A;
-            b1 = -2 * cw;
-            b2 = 1 - alpha * A;
-            a0 = 1 + alpha / A;
-            a1 = -2 * cw;
-            a2 = 1 - alpha / A;
-            break;
-        }
-        case BiquadFilterType::lowshelf: {
-            const double alpha = sw / 2 * std::sqrt(2.0);
-            const double k = 2 * std::sqrt(A) * alpha;
-            b0 = A * ((A + 1) - (A - 1) * cw + k);
-            b1 = 2 * A * ((A - 1) - (A + 1) * cw);
-            b2 = A * ((A + 1) - (A - 1) * cw - k);
-            a0 = (A + 1) + (A - 1) * cw + k;
-            a1 = -2 * ((A - 1) + (A + 1) * cw);
-            a2 = (A + 1) + (A - 1) * cw - k;
-            break;
-        }
-        case BiquadFilterType::highshelf: {
-            const double alpha = sw / 2 * std::sqrt(2.0);
-            const double k = 2 * std::sqrt(A) * alpha;
-            b0 = A * ((A + 1) + (A - 1) * cw + k);
-            b1 = -2 * A * ((A - 1) + (A + 1) * cw);
-            b2 = A * ((A + 1) + (A - 1) * cw - k);
-            a0 = (A + 1) - (A - 1) * cw + k;
-            a1 = 2 * ((A - 1) - (A + 1) * cw);
-            a2 = (A + 1) - (A - 1) * cw - k;
-            break;
-        }
-    }
-    if (!(a0 != 0) || !std::isfinite(a0)) return c;
-    c.b0 = b0 / a0;
-    c.b1 = b1 / a0;
-    c.b2 = b2 / a0;
-    c.a1 = a1 / a0;
-    c.a2 = a2 / a0;
+    Termos t{1, 0, 0, 1, 0, 0};
+    porTipo(type, [&]<BiquadFilterType T>() { t = termos<T>(cw, sw, Q, qDb, A); });
+    BiquadCoefficients c;
+    if (!(t.a0 != 0) || !std::isfinite(t.a0)) return c;
+    c.b0 = t.b0 / t.a0;
+    c.b1 = t.b1 / t.a0;
+    c.b2 = t.b2 / t.a0;
+    c.a1 = t.a1 / t.a0;
+    c.a2 = t.a2 / t.a0;
     return c;
 }
 
@@ -140,7 +112,7 @@ inline void senoCosseno(double x, double& s, double& c) noexcept {
 }  // namespace
 
 // Per-frame coefficients of a quantum whose params move, as arrays (b0, b1, b2, a1, a2 apart) so
-// the formulas vectorise: the same cookbook formulas as coeficientes(), with Q and gain powers
+// the formulas vectorise: the same termos<T> as coeficientes(), with Q and gain powers
 // taken per frame only where they change.
 void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
                                              const float* gg) noexcept {
@@ -201,100 +173,17 @@ void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const f
     double* a1 = ca1_;
     double* a2 = ca2_;
     double a0[N];
-    switch (tipo_) {
-        case BiquadFilterType::lowpass:
-            for (int i = 0; i < N; ++i) {
-                const double alpha = sw[i] / (2 * qd[i]);
-                b0[i] = (1 - cw[i]) / 2;
-                b1[i] = 1 - cw[i];
-                b2[i] = (1 - cw[i]) / 2;
-                a0[i] = 1 + alpha;
-                a1[i] = -2 * cw[i];
-                a2[i] = 1 - alpha;
-            }
-            break;
-        case BiquadFilterType::highpass:
-            for (int i = 0; i < N; ++i) {
-                const double alpha = sw[i] / (2 * qd[i]);
-                b0[i] = (1 + cw[i]) / 2;
-                b1[i] = -(1 + cw[i]);
-                b2[i] = (1 + cw[i]) / 2;
-                a0[i] = 1 + alpha;
-                a1[i] = -2 * cw[i];
-                a2[i] = 1 - alpha;
-            }
-            break;
-        case BiquadFilterType::bandpass:
-            for (int i = 0; i < N; ++i) {
-                const double alpha = sw[i] / (2 * qv[i]);
-                b0[i] = alpha;
-                b1[i] = 0;
-                b2[i] = -alpha;
-                a0[i] = 1 + alpha;
-                a1[i] = -2 * cw[i];
-                a2[i] = 1 - alpha;
-            }
-            break;
-        case BiquadFilterType::notch:
-            for (int i = 0; i < N; ++i) {
-                const double alpha = sw[i] / (2 * qv[i]);
-                b0[i] = 1;
-                b1[i] = -2 * cw[i];
-                b2[i] = 1;
-                a0[i] = 1 + alpha;
-                a1[i] = -2 * cw[i];
-                a2[i] = 1 - alpha;
-            }
-            break;
-        case BiquadFilterType::allpass:
-            for (int i = 0; i < N; ++i) {
-                const double alpha = sw[i] / (2 * qv[i]);
-                b0[i] = 1 - alpha;
-                b1[i] = -2 * cw[i];
-                b2[i] = 1 + alpha;
-                a0[i] = 1 + alpha;
-                a1[i] = -2 * cw[i];
-                a2[i] = 1 - alpha;
-            }
-            break;
-        case BiquadFilterType::peaking:
-            for (int i = 0; i < N; ++i) {
-                const double alpha = sw[i] / (2 * qv[i]);
-                b0[i] = 1 + alpha * av[i];
-                b1[i] = -2 * cw[i];
-                b2[i] = 1 - alpha * av[i];
-                a0[i] = 1 + alpha / av[i];
-                a1[i] = -2 * cw[i];
-                a2[i] = 1 - alpha / av[i];
-            }
-            break;
-        case BiquadFilterType::lowshelf:
-            for (int i = 0; i < N; ++i) {
-                const double A = av[i];
-                const double alpha = sw[i] / 2 * std::sqrt(2.0);
-                const double k = 2 * std::sqrt(A) * alpha;
-                b0[i] = A * ((A + 1) - (A - 1) * cw[i] + k);
-                b1[i] = 2 * A * ((A - 1) - (A + 1) * cw[i]);
-                b2[i] = A * ((A + 1) - (A - 1) * cw[i] - k);
-                a0[i] = (A + 1) + (A - 1) * cw[i] + k;
-                a1[i] = -2 * ((A - 1) + (A + 1) * cw[i]);
-                a2[i] = (A + 1) + (A - 1) * cw[i] - k;
-            }
-            break;
-        case BiquadFilterType::highshelf:
-            for (int i = 0; i < N; ++i) {
-                const double A = av[i];
-                const double alpha = sw[i] / 2 * std::sqrt(2.0);
-                const double k = 2 * std::sqrt(A) * alpha;
-                b0[i] = A * ((A + 1) + (A - 1) * cw[i] + k);
-                b1[i] = -2 * A * ((A - 1) + (A + 1) * cw[i]);
-                b2[i] = A * ((A + 1) + (A - 1) * cw[i] - k);
-                a0[i] = (A + 1) - (A - 1) * cw[i] + k;
-                a1[i] = 2 * ((A - 1) - (A + 1) * cw[i]);
-                a2[i] = (A + 1) - (A - 1) * cw[i] - k;
-            }
-            break;
-    }
+    porTipo(tipo_, [&]<BiquadFilterType T>() {
+        for (int i = 0; i < N; ++i) {
+            const Termos t = termos<T>(cw[i], sw[i], qv[i], qd[i], av[i]);
+            b0[i] = t.b0;
+            b1[i] = t.b1;
+            b2[i] = t.b2;
+            a0[i] = t.a0;
+            a1[i] = t.a1;
+            a2[i] = t.a2;
+        }
+    });
     for (int i = 0; i < N; ++i) {
         // A degenerate frame (a0 zero or not finite) passes the signal through, as coeficientes().
         const bool ok = a0[i] != 0 && std::fabs(a0[i]) <= std::numeric_limits<double>::max();
