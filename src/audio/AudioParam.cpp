@@ -441,7 +441,6 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
     podar(frame);
     const std::size_t n = eventos_.size();
     const bool aRate = taxa_ == AutomationRate::aRate;
-    const int m = aRate ? frames : 1;
     bool constanteTimeline = false;
     if (cursor_ == n) {
         const Evento* u = n ? &eventos_[n - 1] : nullptr;
@@ -451,27 +450,27 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
                              (u->constante <= 0 || assentou(*u, static_cast<double>(frame) / sr))) ||
                             (u->tipo == Tipo::curve && frame >= (u->tempo + u->duracao) * sr);
     }
-    if ((constanteTimeline || !aRate) && entradas_.empty()) {
-        // The common case: one value, no audio inputs. The array is refilled only when the value
-        // changes (the sign too, so -0 and +0 stay apart; v is never NaN here).
-        float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
-        if (std::isnan(v)) v = padrao_;
-        v = std::clamp(v, min_, max_);
-        if (!cheio_ || v != valores_[0] || std::signbit(v) != std::signbit(valores_[0]) || frames != kRenderQuantum)
-            std::fill(valores_, valores_ + frames, v);
-        cheio_ = frames == kRenderQuantum;
-        constante_ = true;
-        valor_ = v;
-        return valores_;
-    }
-    cheio_ = false;
     if (constanteTimeline || !aRate) {
-        const float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
+        float v = static_cast<float>(valorNoEvento(cursor_, static_cast<double>(frame) / sr));
+        if (entradas_.empty()) {
+            // The common case: one value, no audio inputs. The array is refilled only when the
+            // value changes (the sign too, so -0 and +0 stay apart; v is never NaN here).
+            if (std::isnan(v)) v = padrao_;
+            v = std::clamp(v, min_, max_);
+            if (!cheio_ || v != valores_[0] || std::signbit(v) != std::signbit(valores_[0]) ||
+                frames != kRenderQuantum)
+                std::fill(valores_, valores_ + frames, v);
+            cheio_ = frames == kRenderQuantum;
+            constante_ = true;
+            valor_ = v;
+            return valores_;
+        }
         std::fill(valores_, valores_ + frames, v);
         constante_ = true;
     } else {
-        preencher(frame, m, sr);
+        preencher(frame, frames, sr);
     }
+    cheio_ = false;
     if (!entradas_.empty()) {
         // Audio inputs are down-mixed to one channel and added to the intrinsic value.
         AudioBus& soma = somaBus_;
