@@ -7,11 +7,11 @@ PACOTES=(
   build-essential cmake ninja-build pkg-config ccache git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev zlib1g-dev libpugixml-dev libssl-dev
-  libsndfile1-dev libsoxr-dev libsamplerate0-dev
+  libsndfile1-dev libsoxr-dev
   librtaudio-dev librtmidi-dev libcurl4-openssl-dev libcpp-httplib-dev libbrotli-dev
   python3 python3-mido unzip sox
   libebur128-dev
-  bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.sh, scripts/comparar-esticar.sh
+  bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.py, scripts/comparar-esticar.sh
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

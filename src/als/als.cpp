@@ -4,6 +4,7 @@
 #include "als/als-modelo.h"
 #include "compat/importar-midi.h"
 #include "decod/decod.h"
+#include "motor/render.h"
 #include "motor/wav.h"
 #include "projeto/teoria.h"
 
@@ -110,7 +111,7 @@ public:
         tracks_ = achar(set, "Tracks");
         primeira_ = tracks_.first_child();
         tempo(set);
-        fimSeg_ = p_.compassos * 240.0 / p_.bpm;
+        fimSeg_ = motor::fimDaMusica(p_);
 
         int i = 0;
         for (std::size_t k = 0; k < p_.faixas.size(); ++k) {

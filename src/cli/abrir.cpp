@@ -13,7 +13,12 @@ ProjetoAberto abrirProjeto(const Args& a, const std::vector<std::string>& comVal
         r.p = projeto::projetoDemo();
         return r;
     }
-    projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTexto(pos[0]));
+    return lerProjeto(pos[0]);
+}
+
+ProjetoAberto lerProjeto(const std::string& caminho) {
+    projeto::ArquivoLido lido = projeto::lerArquivoProjeto(lerTexto(caminho));
+    ProjetoAberto r;
     r.p = std::move(lido.projeto);
     for (auto& s : lido.amostras) r.mapa[s.id] = std::move(s);
     return r;

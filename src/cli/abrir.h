@@ -15,5 +15,7 @@ struct ProjetoAberto {
 // Exactly one positional argument (a .r9uvo file) or --demo; `comValor` lists the options that
 // take a value, so their values are not taken for the file.
 ProjetoAberto abrirProjeto(const Args& a, const std::vector<std::string>& comValor);
+// A project file with its samples.
+ProjetoAberto lerProjeto(const std::string& caminho);
 
 }  // namespace cli

@@ -102,15 +102,6 @@ nlohmann::ordered_json paraJson(const Analise& a) {
     return j;
 }
 
-std::string coluna(std::string s, std::size_t largura) {
-    // Width in characters, not bytes: count UTF-8 lead bytes only.
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    if (n < largura) s.append(largura - n, ' ');
-    return s;
-}
-
 const cli::Registro registro(
     "analisar", "ouve arquivos de áudio: duração, andamento, tom e nota",
     "Uso: r9ura analisar ARQUIVO... [--json] [--bpm-projeto N]\n\n"
@@ -144,18 +135,18 @@ const cli::Registro registro(
         }
         std::size_t larg = 9;
         for (const auto& a : res) larg = std::max(larg, nomeDoArquivo(a.arquivo).size() + 2);
-        std::cout << coluna("Arquivo", larg) << coluna("Duração", 10) << coluna("Canais", 8) << coluna("Taxa", 9)
-                  << coluna("BPM", 30) << coluna("Tom", 20) << "Nota\n";
+        std::cout << cli::coluna("Arquivo", larg) << cli::coluna("Duração", 10) << cli::coluna("Canais", 8) << cli::coluna("Taxa", 9)
+                  << cli::coluna("BPM", 30) << cli::coluna("Tom", 20) << "Nota\n";
         for (const auto& a : res) {
-            std::cout << coluna(nomeDoArquivo(a.arquivo), larg);
+            std::cout << cli::coluna(nomeDoArquivo(a.arquivo), larg);
             if (!a.erro.empty()) {
                 std::cout << "erro: " << a.erro << "\n";
                 continue;
             }
-            std::cout << coluna(projeto::enxuto(a.duracao, 2) + " s", 10) << coluna(std::to_string(a.canais), 8)
-                      << coluna(projeto::enxuto(a.taxaArquivo, 0), 9)
-                      << coluna(projeto::enxuto(a.bpm, 2) + " (" + comoTexto(a.certeza) + ")", 30)
-                      << coluna(a.tom ? tomTexto(*a.tom) : "-", 20) << (a.nota ? projeto::nomeNota(*a.nota) : "-")
+            std::cout << cli::coluna(projeto::enxuto(a.duracao, 2) + " s", 10) << cli::coluna(std::to_string(a.canais), 8)
+                      << cli::coluna(projeto::enxuto(a.taxaArquivo, 0), 9)
+                      << cli::coluna(projeto::enxuto(a.bpm, 2) + " (" + comoTexto(a.certeza) + ")", 30)
+                      << cli::coluna(a.tom ? tomTexto(*a.tom) : "-", 20) << (a.nota ? projeto::nomeNota(*a.nota) : "-")
                       << "\n";
         }
         return falhou ? 1 : 0;

@@ -94,25 +94,21 @@ const cli::Registro importarMidi(
         const std::string saida = cli::opcao(a, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.r9uvo");
         cli::ProjetoAberto ab;
-        if (auto em = cli::opcao(a, "--em"); !em.empty()) {
-            projeto::ArquivoLido lido = projeto::lerArquivoProjeto(cli::lerTexto(em));
-            ab.p = std::move(lido.projeto);
-            for (auto& s : lido.amostras) ab.mapa[s.id] = std::move(s);
-        } else {
+        if (auto em = cli::opcao(a, "--em"); !em.empty())
+            ab = cli::lerProjeto(em);
+        else
             ab.p = projeto::projetoVazio();
-        }
-        const std::string bytes = cli::lerTexto(pos[0]);
+        const compat::Bytes bytes = cli::lerBytes(pos[0]);
         compat::LeituraMidi m;
         try {
-            m = compat::lerMidi(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            m = compat::lerMidi(bytes);
         } catch (const compat::ErroCompat&) {
             throw;
         } catch (const std::exception&) {
             throw compat::ErroCompat(compat::MIDI_ILEGIVEL);
         }
         const compat::ImportacaoMidi r = compat::importarMidi(ab.p, m);
-        const std::string texto = projeto::arquivoProjeto(ab.p, ab.mapa);
-        cli::gravarArquivo(saida, compat::Bytes(texto.begin(), texto.end()));
+        cli::gravarArquivo(saida, projeto::arquivoProjeto(ab.p, ab.mapa));
         std::cout << r.aviso << "\n";
         return 0;
     });
@@ -129,9 +125,10 @@ const cli::Registro als(
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " (Ableton)", ".zip"));
         linha("Preparando o set do Ableton…");
-        motor::Biblioteca am;
-        am.carregar(ab.mapa);
+        // Decoded once: the set's audio files and the engine that renders each track use the same.
         const als::Amostras amostras = als::decodificar(ab.mapa);
+        motor::Biblioteca am;
+        for (const auto& [id, x] : amostras) am.por(id, x.audio.canais, x.audio.taxa);
         compat::Bytes z;
         try {
             z = als::exportarAls(ab.p, amostras, compat::renderizadorMotor(am), linha);

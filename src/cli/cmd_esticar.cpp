@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -74,11 +73,7 @@ const cli::Registro registro(
         } else {
             esticado = warp::esticarCompleto(b.canais, r);
         }
-        const std::vector<std::uint8_t> arq = motor::wav(esticado, b.taxa);
-        std::ofstream out(saida, std::ios::binary);
-        if (!out) throw std::runtime_error("não consegui criar " + saida);
-        out.write(reinterpret_cast<const char*>(arq.data()), static_cast<std::streamsize>(arq.size()));
-        if (!out.flush()) throw std::runtime_error("não consegui gravar " + saida);
+        cli::gravarArquivo(saida, motor::wav(esticado, b.taxa));
         char msg[160];
         std::snprintf(msg, sizeof msg, "%.2f s -> %.2f s (razão %.5f, %s)", b.duracao(),
                       static_cast<double>(esticado.empty() ? 0 : esticado[0].size()) / b.taxa, r, modo.c_str());

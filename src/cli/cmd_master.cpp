@@ -116,13 +116,7 @@ int rodarMedir(const cli::Args& args) {
     std::cout << "Pico menos volume: " << dec(a.plr) << " dB\n";
     std::cout << "Bandas (em relação à soma das seis; entre parênteses, a curva alvo):\n";
     for (int i = 0; i < 6; ++i) {
-        std::string nome = master::CURVA[i].nome;
-        // pad by characters, not bytes (the names carry accents)
-        std::size_t letras = 0;
-        for (unsigned char ch : nome)
-            if ((ch & 0xC0) != 0x80) ++letras;
-        if (letras < 28) nome.append(28 - letras, ' ');
-        std::cout << "  " << nome << dec(a.bandas[i]) << " dB  (" << dec(master::CURVA[i].alvoDb) << ")\n";
+        std::cout << "  " << cli::coluna(master::CURVA[i].nome, 28) << dec(a.bandas[i]) << " dB  (" << dec(master::CURVA[i].alvoDb) << ")\n";
     }
     std::cout << "Grave abaixo de 120 Hz: correlação " << dec(a.correlacaoGrave, 2) << ", lado em relação ao meio "
               << dec(a.ladoMeioGrave) << " dB\n";

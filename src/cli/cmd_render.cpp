@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -79,24 +78,19 @@ const cli::Registro render(
         if (terminal) std::fprintf(stderr, "\r%*s\r", 40, "");
 
         const double corte = (fim - o.ini) * 240.0 / p.bpm;
-        const auto bytes = motor::wav(audio.canais, audio.taxa, corte);
-        {
-            std::ofstream out(saida, std::ios::binary);
-            if (!out) throw std::runtime_error("não consegui criar " + saida);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out.flush()) throw std::runtime_error("não consegui gravar " + saida);
-        }
-        motor::Audio cortado = audio;
+        cli::gravarArquivo(saida, motor::wav(audio.canais, audio.taxa, corte));
+        // Measured over what was written (cut at the song length), in place.
+        const double segundosRender = audio.segundos();
         const std::size_t n = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
-        for (auto& c : cortado.canais) c.resize(n);
-        const motor::Analise an = motor::analisar(cortado);
+        for (auto& c : audio.canais) c.resize(n);
+        const motor::Analise an = motor::analisar(audio);
         if (ruins) std::cout << "Aviso: " << ruins << " amostra(s) não puderam ser lidas e ficam em silêncio.\n";
         std::cout << "Gravado em " << saida << "\n"
                   << "Duração:    " << tempo(an.segundos) << " (" << n << " quadros a "
                   << static_cast<long>(audio.taxa) << " Hz)\n"
                   << "Pico:       " << projeto::comVirgula(projeto::fixo(an.picoDb, 2)) << " dBFS\n"
                   << "RMS:        " << projeto::comVirgula(projeto::fixo(an.rmsDb, 2)) << " dBFS\n"
-                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(audio.segundos() / seg, 1))
+                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(segundosRender / seg, 1))
                   << "x o tempo real)\n";
         return 0;
     });

@@ -35,6 +35,16 @@ bool temOpcao(const Args& a, const std::string& nome);
 // Positional arguments (those not starting with "--" and not values of the listed options).
 std::vector<std::string> posicionais(const Args& a, const std::vector<std::string>& comValor);
 
+// Text padded with spaces to `largura` characters (counted as UTF-8 characters, not bytes), for
+// tables on the terminal.
+inline std::string coluna(std::string s, std::size_t largura) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    if (n < largura) s.append(largura - n, ' ');
+    return s;
+}
+
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

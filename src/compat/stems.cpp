@@ -39,7 +39,7 @@ Renderizador renderizadorMotor(motor::Biblioteca& am) {
 }
 
 Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar) {
-    const double fimSeg = p.compassos * 240.0 / p.bpm;
+    const double fimSeg = motor::fimDaMusica(p);
     const auto lista = faixasComStem(p);
     std::vector<Entrada> entradas;
     entradas.reserve(lista.size());
