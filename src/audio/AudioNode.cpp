@@ -77,6 +77,7 @@ void AudioNode::connect(AudioParam& destination, int output) {
     if (std::find(o.paramTargets.begin(), o.paramTargets.end(), &destination) != o.paramTargets.end()) return;
     o.paramTargets.push_back(&destination);
     destination.entradas_.push_back(&o);
+    destination.somaBus_.reserve(1);  // sized here, so the first quantum with an input does not allocate
     ctx_.graphChanged();
 }
 

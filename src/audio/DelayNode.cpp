@@ -49,8 +49,7 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
     AudioNodeOutput& out = saidas_[0];
     const int nc = in.bus.channels();
     if (linha_.size() < static_cast<std::size_t>(nc)) linha_.resize(static_cast<std::size_t>(nc), std::vector<float>(tamanho_, 0.0f));
-    const double cauda = maximo_ * q.sampleRate + kRenderQuantum;
-    if (in.bus.silent() && static_cast<double>(q.frame - ultimoSomComEntrada_) > cauda) {
+    if (in.bus.silent() && repousa()) {
         setOutputChannels(out, nc);
         out.bus.zero();
         return;
@@ -59,29 +58,41 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
     const float* d = tempo_.computeValues(q.frame, kRenderQuantum);
     const bool constante = tempo_.lastWasConstant();
     const double tam = static_cast<double>(tamanho_);
+    // Where each frame reads, once for every channel.
+    std::size_t ler1[kRenderQuantum], ler2[kRenderQuantum];
+    float peso[kRenderQuantum];
+    std::size_t w = escrita_;
+    for (int i = 0; i < kRenderQuantum; ++i) {
+        // Delay in frames computed in float, as browsers do: 0.15 s is then exactly 6615 frames.
+        const float di = d[constante ? 0 : i];
+        const float dp = di > 0.0f ? di : 0.0f;  // a NaN becomes 0, as fmax gives
+        const float dt = dp < static_cast<float>(maximo_) ? dp : static_cast<float>(maximo_);
+        // Read position in float as well (w + length - delay, wrapped): its rounding shows as a
+        // 1e-4 difference in the interpolation weights, which the references carry.
+        float posF = static_cast<float>(w) + static_cast<float>(tamanho_) - dt * q.sampleRate;
+        if (posF >= static_cast<float>(tamanho_)) posF -= static_cast<float>(tamanho_);
+        double pos = posF;
+        if (pos < 0) pos += tam;
+        if (pos >= tam) pos -= tam;
+        const std::size_t i1 = static_cast<std::size_t>(pos);
+        std::size_t i2 = i1 + 1;
+        if (i2 >= tamanho_) i2 -= tamanho_;
+        ler1[i] = i1;
+        ler2[i] = i2;
+        peso[i] = static_cast<float>(pos - static_cast<double>(i1));
+        if (++w == tamanho_) w = 0;
+    }
+    const bool silencio = in.bus.silent();
     for (int ch = 0; ch < nc; ++ch) {
         float* l = linha_[static_cast<std::size_t>(ch)].data();
         const float* x = in.bus.channel(ch);
         float* y = out.bus.channel(ch);
-        std::size_t w = escrita_;
+        w = escrita_;
         for (int i = 0; i < kRenderQuantum; ++i) {
-            l[w] = in.bus.silent() ? 0.0f : x[i];
-            // Delay in frames computed in float, as browsers do: 0.15 s is then exactly 6615 frames.
-            const float di = d[constante ? 0 : i];
-            const float dp = di > 0.0f ? di : 0.0f;  // a NaN becomes 0, as fmax gives
-            const float dt = dp < static_cast<float>(maximo_) ? dp : static_cast<float>(maximo_);
-            // Read position in float as well (w + length - delay, wrapped): its rounding shows as
-            // a 1e-4 difference in the interpolation weights, which the references carry.
-            float posF = static_cast<float>(w) + static_cast<float>(tamanho_) - dt * q.sampleRate;
-            if (posF >= static_cast<float>(tamanho_)) posF -= static_cast<float>(tamanho_);
-            double pos = posF;
-            if (pos < 0) pos += tam;
-            if (pos >= tam) pos -= tam;
-            const std::size_t i1 = static_cast<std::size_t>(pos);
-            const float t = static_cast<float>(pos - static_cast<double>(i1));
-            std::size_t i2 = i1 + 1;
-            if (i2 >= tamanho_) i2 -= tamanho_;
-            y[i] = t == 0.0f ? l[i1] : (1.0f - t) * l[i1] + t * l[i2];
+            // Write, then read: a delay of 0 reads the sample just written.
+            l[w] = silencio ? 0.0f : x[i];
+            const float t = peso[i];
+            y[i] = t == 0.0f ? l[ler1[i]] : (1.0f - t) * l[ler1[i]] + t * l[ler2[i]];
             if (++w == tamanho_) w = 0;
         }
     }

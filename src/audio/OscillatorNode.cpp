@@ -81,10 +81,15 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
     const double escalaTaxa = static_cast<double>(N) / q.sampleRate;
     const float escalaTaxaF = static_cast<float>(N) / q.sampleRate;
     const float nyq = q.sampleRate / 2;
+    // A steady detune gives one factor for the quantum.
+    const float fatorFixo = dConst && d[0] != 0.0f ? std::exp2(d[0] / 1200.0f) : 1.0f;
     auto freqEm = [&](int i) {
         float fr = f[fConst ? 0 : i];
-        const float dt = d[dConst ? 0 : i];
-        if (dt != 0.0f) fr *= std::exp2(dt / 1200.0f);
+        if (dConst) {
+            if (d[0] != 0.0f) fr *= fatorFixo;
+        } else if (d[i] != 0.0f) {
+            fr *= std::exp2(d[i] / 1200.0f);
+        }
         if (!(fr <= nyq && fr >= -nyq)) fr = std::isnan(fr) ? 0.0f : (fr > 0 ? nyq : -nyq);
         return fr;
     };
