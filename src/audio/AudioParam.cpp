@@ -201,23 +201,19 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
     if (renderizando()) t = std::max(t, agora());
     // Ramps and curves hold their value at t itself; a running setTarget holds the value of the
     // frame where the cancel takes effect, ceil(t * rate) (both as Chromium renders).
-    double tValor = t;
-    {
-        std::size_t a = 0;
-        while (a < eventos_.size() && eventos_[a].tempo <= t) ++a;
-        const bool rampaDepois = a < eventos_.size() && (eventos_[a].tipo == Tipo::linear || eventos_[a].tipo == Tipo::exponential);
-        if (!rampaDepois && a > 0 && eventos_[a - 1].tipo == Tipo::setTarget) {
-            const double sr = dono_.context().sampleRate();
-            tValor = std::ceil(t * sr) / sr;
-        }
-    }
-    const float v = static_cast<float>(timelineValueAt(tValor));
     // First event strictly after t.
     std::size_t i2 = 0;
     while (i2 < eventos_.size() && eventos_[i2].tempo <= t) ++i2;
+    const bool rampaDepois =
+        i2 < eventos_.size() && (eventos_[i2].tipo == Tipo::linear || eventos_[i2].tipo == Tipo::exponential);
+    double tValor = t;
+    if (!rampaDepois && i2 > 0 && eventos_[i2 - 1].tipo == Tipo::setTarget) {
+        const double sr = dono_.context().sampleRate();
+        tValor = std::ceil(t * sr) / sr;
+    }
+    const float v = static_cast<float>(timelineValueAt(tValor));
     if (i2 == 0) podado_ = false;
-    if (i2 < eventos_.size() &&
-        (eventos_[i2].tipo == Tipo::linear || eventos_[i2].tipo == Tipo::exponential)) {
+    if (rampaDepois) {
         Evento r = eventos_[i2];
         r.valor = v;
         r.tempo = t;

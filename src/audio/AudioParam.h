@@ -67,6 +67,11 @@ public:
 
     // Reset to a fresh param with a new intrinsic value (node pools reuse params).
     void reset(float value) noexcept;
+    // The same with a new nominal maximum (a reused delay with another maxDelayTime).
+    void reset(float value, float maxValue) noexcept {
+        max_ = maxValue;
+        reset(value);
+    }
     // Removes one audio connection into this param (graph side).
     void desligarEntrada(AudioNodeOutput* o) noexcept;
 

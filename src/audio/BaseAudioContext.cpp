@@ -55,13 +55,8 @@ PeriodicWavePtr BaseAudioContext::createPeriodicWave(std::vector<float> real, st
     return std::make_shared<PeriodicWave>(sampleRate_, std::move(real), std::move(imag), disableNormalization);
 }
 
-void BaseAudioContext::sourceEnded(AudioScheduledSourceNode* s) noexcept {
-    if (terminados_.size() < terminados_.capacity()) {
-        terminados_.push_back(s);
-    } else {
-        terminados_.push_back(s);  // grows only past the reservation made by reserve()
-    }
-}
+// Allocates only past the reservation made by reserve().
+void BaseAudioContext::sourceEnded(AudioScheduledSourceNode* s) noexcept { terminados_.push_back(s); }
 
 void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { liberados_.push_back(n); }
 

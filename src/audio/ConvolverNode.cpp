@@ -93,7 +93,7 @@ double ConvolverNode::tailTime() const noexcept {
 // Output channels: max(input, response) clamped to 2. A 2- or 4-channel response works in stereo:
 // 2 channels convolve left with response 0 and right with response 1; 4 channels ("true stereo")
 // give L = inL*h0 + inR*h2, R = inL*h1 + inR*h3.
-void ConvolverNode::process(const RenderQuantum& q) noexcept {
+void ConvolverNode::process(const RenderQuantum&) noexcept {
     AudioNodeInput& in = entradas_[0];
     AudioNodeOutput& out = saidas_[0];
     const int ni = in.bus.channels();
@@ -104,8 +104,7 @@ void ConvolverNode::process(const RenderQuantum& q) noexcept {
     }
     const int no = std::min(2, std::max(ni, respostas_));
     setOutputChannels(out, no);
-    const double cauda = tailTime() * q.sampleRate + kRenderQuantum;
-    if (in.bus.silent() && static_cast<double>(q.frame - ultimoSomComEntrada_) > cauda) {
+    if (in.bus.silent() && repousa()) {
         out.bus.zero();
         return;
     }

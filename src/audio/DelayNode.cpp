@@ -25,9 +25,8 @@ void DelayNode::init(const DelayOptions& o) {
     if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
     if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
     maximo_ = o.maxDelayTime;
-    tempo_.~AudioParam();
-    new (&tempo_) AudioParam(*this, "delayTime", 0.0f, 0.0f, static_cast<float>(maximo_));
-    tempo_.reset(o.delayTime);
+    tempo_.reset(o.delayTime, static_cast<float>(maximo_));
+    tempo_.setAutomationRate(AutomationRate::aRate);
     // The line holds the longest delay plus one quantum, so a whole quantum can be read back.
     const std::size_t t = static_cast<std::size_t>(std::ceil(maximo_ * ctx_.sampleRate())) + kRenderQuantum + 1;
     if (t != tamanho_ || linha_.size() < 2) {

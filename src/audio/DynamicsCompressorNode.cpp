@@ -75,7 +75,7 @@ void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
     const float a = attack_.computeValues(q.frame, kRenderQuantum)[0];
     const float rl = release_.computeValues(q.frame, kRenderQuantum)[0];
     silencio_ = in.bus.silent() ? silencio_ + kRenderQuantum : 0;
-    if (silencio_ > kernel_->preDelayFrames() + kRenderQuantum && kernel_->atRest()) {
+    if (repousa()) {
         out.bus.zero();
         reducao_ = 0;
         return;

@@ -19,7 +19,7 @@ void OfflineAudioContext::suspend(double suspendTime, std::function<void()> fn) 
     const double q = std::ceil(suspendTime * static_cast<double>(sampleRate()) / kRenderQuantum);
     const std::int64_t quadro = static_cast<std::int64_t>(q) * kRenderQuantum;
     if (quadro >= static_cast<std::int64_t>(length_)) throw InvalidStateError("suspend: tempo além do fim");
-    if (quadro < currentFrame() || (iniciado_ && quadro == currentFrame() && false))
+    if (quadro < currentFrame())
         throw InvalidStateError("suspend: tempo já passou");
     for (const Suspensao& s : suspensoes_)
         if (s.quadro == quadro) throw InvalidStateError("suspend: já há uma suspensão neste quantum");
