@@ -47,6 +47,19 @@ void AnalyserNode::setFftSize(int n) {
         throw IndexSizeError("analyser: fftSize deve ser potência de 2 entre 32 e 32768");
     fft_ = n;
     suavizado_.assign(static_cast<std::size_t>(n / 2), 0.0f);
+    // The transform, its Blackman window and scratch, made once per size.
+    const std::size_t N = static_cast<std::size_t>(n);
+    if (transformada_ && transformada_->size() == N) return;
+    transformada_ = std::make_unique<FFT<float>>(N);
+    janela_.resize(N);
+    const double a0 = 0.42, a1 = 0.5, a2 = 0.08;
+    for (std::size_t i = 0; i < N; ++i)
+        janela_[i] = a0 - a1 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(N)) +
+                     a2 * std::cos(4 * kPi * static_cast<double>(i) / static_cast<double>(N));
+    amostras_.resize(N);
+    re_.resize(N / 2 + 1);
+    im_.resize(N / 2 + 1);
+    trabalho_.resize(N);
 }
 
 void AnalyserNode::setMinDecibels(double v) {
@@ -108,19 +121,12 @@ void AnalyserNode::calcularEspectro() {
     if (ultimoEspectro_ == ctx_.currentFrame()) return;
     ultimoEspectro_ = ctx_.currentFrame();
     const std::size_t N = static_cast<std::size_t>(fft_);
-    std::vector<float> x(N);
-    getFloatTimeDomainData(x.data(), N);
-    const double a0 = 0.42, a1 = 0.5, a2 = 0.08;
-    for (std::size_t i = 0; i < N; ++i) {
-        const double w = a0 - a1 * std::cos(2 * kPi * static_cast<double>(i) / static_cast<double>(N)) +
-                         a2 * std::cos(4 * kPi * static_cast<double>(i) / static_cast<double>(N));
-        x[i] = static_cast<float>(x[i] * w);
-    }
-    FFT<float> fft(N);
-    std::vector<float> re(N / 2 + 1), im(N / 2 + 1), trabalho(N);
-    fft.realForward(x.data(), re.data(), im.data(), trabalho.data());
+    float* x = amostras_.data();
+    getFloatTimeDomainData(x, N);
+    for (std::size_t i = 0; i < N; ++i) x[i] = static_cast<float>(x[i] * janela_[i]);
+    transformada_->realForward(x, re_.data(), im_.data(), trabalho_.data());
     for (std::size_t k = 0; k < N / 2; ++k) {
-        const float mag = std::hypot(re[k], im[k]) / static_cast<float>(N);
+        const float mag = std::hypot(re_[k], im_[k]) / static_cast<float>(N);
         suavizado_[k] = static_cast<float>(suav_ * suavizado_[k] + (1 - suav_) * mag);
     }
 }

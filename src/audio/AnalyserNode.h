@@ -3,9 +3,11 @@
 // thread between quanta.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "audio/AudioNodeOptions.h"
+#include "audio/FFT.h"
 
 namespace audio {
 
@@ -50,6 +52,9 @@ private:
     std::size_t escrita_ = 0;
     std::size_t silencioNoAnel_ = 0;  // frames of silence written since the last sound
     std::vector<float> suavizado_;
+    std::unique_ptr<FFT<float>> transformada_;  // of fftSize points, with its window and scratch
+    std::vector<double> janela_;
+    std::vector<float> amostras_, re_, im_, trabalho_;
     std::int64_t ultimoEspectro_ = -1;
 };
 
