@@ -296,13 +296,16 @@ void FFT<T>::Tabelas::nucleoDif(T* re, T* im) const noexcept {
 }
 
 template <class T>
-FFT<T>::FFT(std::size_t n) : n_(n), giroR_(n / 2), giroI_(n / 2) {
+FFT<T>::FFT(std::size_t n, bool complexo) : n_(n), giroR_(n / 2), giroI_(n / 2) {
     for (std::size_t k = 0; k < n / 2; ++k) {
         const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
         giroR_[k] = static_cast<T>(std::cos(a));
         giroI_[k] = static_cast<T>(std::sin(a));
     }
-    inteira_.montar(n);
+    if (complexo) {
+        inteira_.montar(n);
+        separado_.resize(2 * n);
+    }
     meia_.montar(n / 2);
     giroEmbR_.resize(n / 2);
     giroEmbI_.resize(n / 2);
@@ -310,11 +313,11 @@ FFT<T>::FFT(std::size_t n) : n_(n), giroR_(n / 2), giroI_(n / 2) {
         giroEmbR_[p] = giroR_[meia_.rev[p]];
         giroEmbI_[p] = giroI_[meia_.rev[p]];
     }
-    separado_.resize(2 * n);
 }
 
 template <class T>
 void FFT<T>::transformar(std::complex<T>* x, bool inversa) const noexcept {
+    if (inteira_.m != n_) return;  // made without the complex tables
     T* re = separado_.data();
     T* im = re + n_;
     for (std::size_t i = 0; i < n_; ++i) {

@@ -14,11 +14,13 @@ namespace audio {
 template <class T>
 class FFT {
 public:
-    // n: a power of two >= 4.
-    explicit FFT(std::size_t n);
+    // n: a power of two >= 4. `complexo`: also build the tables of the complex transforms (the
+    // real ones do not need them).
+    explicit FFT(std::size_t n, bool complexo = false);
     std::size_t size() const noexcept { return n_; }
 
-    // In-place complex transform, forward e^{-i..}, inverse e^{+i..} without the 1/n scaling.
+    // In-place complex transform, forward e^{-i..}, inverse e^{+i..} without the 1/n scaling; only
+    // on an object made with `complexo` (otherwise x is left as it is).
     void complexForward(std::complex<T>* x) const noexcept { transformar(x, false); }
     void complexInverse(std::complex<T>* x) const noexcept { transformar(x, true); }
 

@@ -45,7 +45,7 @@ void PeriodicWave::construir(const std::vector<float>& real, const std::vector<f
     const int faixas = static_cast<int>(std::lround(kFaixasPorOitava * std::log2(static_cast<double>(N))));
     harmonicos_ = maxParciais;
     frequenciaBase_ = (sampleRate_ / 2.0f) / static_cast<float>(maxParciais);
-    FFT<double> fft(static_cast<std::size_t>(N));
+    FFT<double> fft(static_cast<std::size_t>(N), true);
     std::vector<std::complex<double>> x(static_cast<std::size_t>(N));
     tabelas_.assign(static_cast<std::size_t>(faixas), std::vector<float>(static_cast<std::size_t>(N) + 1));
     double escala = 1.0;
