@@ -12,7 +12,6 @@ namespace audio {
 
 namespace {
 constexpr std::size_t kAnel = 32768;
-constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 AnalyserNode::AnalyserNode(BaseAudioContext& ctx, const AnalyserOptions& o)
@@ -22,10 +21,7 @@ AnalyserNode::AnalyserNode(BaseAudioContext& ctx, const AnalyserOptions& o)
 }
 
 void AnalyserNode::init(const AnalyserOptions& o) {
-    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers, o);
     setFftSize(o.fftSize);
     if (!(o.minDecibels < o.maxDecibels)) throw IndexSizeError("analyser: minDecibels deve ser menor que maxDecibels");
     minDb_ = o.minDecibels;

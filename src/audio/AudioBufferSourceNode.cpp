@@ -8,10 +8,6 @@
 
 namespace audio {
 
-namespace {
-constexpr float kMaxFloat = 3.4028234663852886e38f;
-}
-
 AudioBufferSourceNode::AudioBufferSourceNode(BaseAudioContext& ctx, const AudioBufferSourceOptions& o)
     : AudioScheduledSourceNode(ctx, "bufferSource", 0, 1, 2, ChannelCountMode::max,
                                ChannelInterpretation::speakers),

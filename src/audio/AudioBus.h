@@ -9,6 +9,9 @@ namespace audio {
 
 constexpr int kRenderQuantum = 128;
 constexpr int kMaxChannels = 32;
+constexpr double kPi = 3.14159265358979323846;
+// The largest float: the nominal range of params the W3C text leaves open.
+constexpr float kMaxFloat = 3.4028234663852886e38f;
 
 enum class ChannelInterpretation { speakers, discrete };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "audio/AudioNodeOptions.h"
 #include "audio/AudioParam.h"
 #include "audio/BaseAudioContext.h"
 #include "audio/errors.h"
@@ -48,6 +49,13 @@ void AudioNode::resetChannels(int count, ChannelCountMode m, ChannelInterpretati
     canais_ = count;
     modo_ = m;
     interpretacao_ = i;
+}
+
+void AudioNode::resetChannels(int count, ChannelCountMode m, ChannelInterpretation i, const AudioNodeOptions& o) {
+    resetChannels(count, m, i);
+    if (o.channelCount) setChannelCount(*o.channelCount);
+    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
+    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
 }
 
 AudioNode& AudioNode::connect(AudioNode& destination, int output, int input) {

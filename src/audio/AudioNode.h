@@ -13,6 +13,7 @@ namespace audio {
 class AudioNode;
 class AudioParam;
 class BaseAudioContext;
+struct AudioNodeOptions;
 
 enum class ChannelCountMode { max, clampedMax, explicit_ };
 
@@ -107,6 +108,9 @@ protected:
     void registerParam(AudioParam& p) { params_.push_back(&p); }
     // Sets the default channel configuration again (pool reuse).
     void resetChannels(int count, ChannelCountMode m, ChannelInterpretation i) noexcept;
+    // The default configuration, then what the options ask for (node init and pool reuse). Throws
+    // as the setters do.
+    void resetChannels(int count, ChannelCountMode m, ChannelInterpretation i, const AudioNodeOptions& o);
     // Sets how many channels an output carries this quantum.
     static void setOutputChannels(AudioNodeOutput& o, int n) noexcept { o.bus.setChannels(n); }
     bool allInputsSilent() const noexcept;

@@ -8,11 +8,6 @@
 
 namespace audio {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kMaxFloat = 3.4028234663852886e38f;
-}  // namespace
-
 // Coefficients of the W3C "BiquadFilterNode" section (the Audio EQ Cookbook with Q in dB for
 // lowpass/highpass and shelf slope 1). termos<T> gives one frame's terms before the division by a0;
 // the per-quantum and the per-frame paths both use it.
@@ -217,10 +212,7 @@ BiquadFilterNode::BiquadFilterNode(BaseAudioContext& ctx, const BiquadFilterOpti
 }
 
 void BiquadFilterNode::init(const BiquadFilterOptions& o) {
-    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers, o);
     tipo_ = o.type;
     frequencia_.reset(o.frequency);
     detune_.reset(o.detune);

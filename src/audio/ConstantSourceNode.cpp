@@ -4,10 +4,6 @@
 
 namespace audio {
 
-namespace {
-constexpr float kMaxFloat = 3.4028234663852886e38f;
-}
-
 ConstantSourceNode::ConstantSourceNode(BaseAudioContext& ctx, const ConstantSourceOptions& o)
     : AudioScheduledSourceNode(ctx, "constantSource", 0, 1, 2, ChannelCountMode::max,
                                ChannelInterpretation::speakers),

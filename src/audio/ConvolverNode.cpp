@@ -17,10 +17,7 @@ ConvolverNode::ConvolverNode(BaseAudioContext& ctx, const ConvolverOptions& o)
 ConvolverNode::~ConvolverNode() = default;
 
 void ConvolverNode::init(const ConvolverOptions& o) {
-    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers, o);
     normalizar_ = !o.disableNormalization;
     buffer_.reset();
     respostas_ = 0;

@@ -20,10 +20,7 @@ void DelayNode::init(const DelayOptions& o) {
     if (!std::isfinite(o.maxDelayTime)) throw TypeError("delay: maxDelayTime não finito");
     if (o.maxDelayTime <= 0 || o.maxDelayTime >= 180)
         throw NotSupportedError("delay: maxDelayTime deve estar entre 0 e 180 s");
-    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers, o);
     maximo_ = o.maxDelayTime;
     tempo_.reset(o.delayTime, static_cast<float>(maximo_));
     tempo_.setAutomationRate(AutomationRate::aRate);

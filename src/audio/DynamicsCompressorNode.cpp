@@ -28,10 +28,7 @@ DynamicsCompressorNode::DynamicsCompressorNode(BaseAudioContext& ctx, const Dyna
 DynamicsCompressorNode::~DynamicsCompressorNode() = default;
 
 void DynamicsCompressorNode::init(const DynamicsCompressorOptions& o) {
-    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers, o);
     threshold_.reset(o.threshold);
     knee_.reset(o.knee);
     ratio_.reset(o.ratio);

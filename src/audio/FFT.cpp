@@ -1,5 +1,7 @@
 #include "audio/FFT.h"
 
+#include "audio/AudioBus.h"
+
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -8,7 +10,6 @@ namespace audio {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<std::uint32_t> reversao(std::size_t n) {
     std::vector<std::uint32_t> r(n);

@@ -4,10 +4,6 @@
 
 namespace audio {
 
-namespace {
-constexpr float kMaxFloat = 3.4028234663852886e38f;
-}
-
 GainNode::GainNode(BaseAudioContext& ctx, const GainOptions& o)
     : AudioNode(ctx, "gain", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
       gain_(*this, "gain", 1.0f, -kMaxFloat, kMaxFloat) {
@@ -17,10 +13,7 @@ GainNode::GainNode(BaseAudioContext& ctx, const GainOptions& o)
 }
 
 void GainNode::init(const GainOptions& o) {
-    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers, o);
     gain_.reset(o.gain);
     gain_.setAutomationRate(AutomationRate::aRate);
 }

@@ -10,8 +10,8 @@ namespace audio {
 OscillatorNode::OscillatorNode(BaseAudioContext& ctx, const OscillatorOptions& o)
     : AudioScheduledSourceNode(ctx, "oscillator", 0, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
       frequencia_(*this, "frequency", 440.0f, -ctx.sampleRate() / 2, ctx.sampleRate() / 2),
-      detune_(*this, "detune", 0.0f, -1200.0f * std::log2(3.4028234663852886e38f),
-              1200.0f * std::log2(3.4028234663852886e38f)),
+      detune_(*this, "detune", 0.0f, -1200.0f * std::log2(kMaxFloat),
+              1200.0f * std::log2(kMaxFloat)),
       tipo_(OscillatorType::sine) {
     registerParam(frequencia_);
     registerParam(detune_);
@@ -32,10 +32,7 @@ PeriodicWave::Shape forma(OscillatorType t) {
 void OscillatorNode::init(const OscillatorOptions& o) {
     if (o.type == OscillatorType::custom && !o.periodicWave)
         throw InvalidStateError("oscillator: tipo custom sem periodicWave");
-    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers, o);
     resetScheduling();
     frequencia_.reset(o.frequency);
     detune_.reset(o.detune);

@@ -1,5 +1,7 @@
 #include "audio/Oversampler.h"
 
+#include "audio/AudioBus.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace audio {
 namespace {
 
 constexpr int K = 128;
-constexpr double kPi = 3.14159265358979323846;
 
 double sinc(double x) { return x == 0 ? 1.0 : std::sin(x) / x; }
 

@@ -5,6 +5,7 @@
 #include <complex>
 #include <mutex>
 
+#include "audio/AudioBus.h"
 #include "audio/FFT.h"
 #include "audio/errors.h"
 
@@ -13,7 +14,6 @@ namespace audio {
 namespace {
 
 constexpr int kFaixasPorOitava = 3;
-constexpr double kPi = 3.14159265358979323846;
 
 // Table length: 2048 points up to 24 kHz, 4096 up to 88.2 kHz, 16384 above (the rates browsers use,
 // so the same partials are culled near Nyquist).

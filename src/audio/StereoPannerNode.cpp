@@ -25,10 +25,7 @@ StereoPannerNode::StereoPannerNode(BaseAudioContext& ctx, const StereoPannerOpti
 }
 
 void StereoPannerNode::init(const StereoPannerOptions& o) {
-    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers, o);
     pan_.reset(o.pan);
     pan_.setAutomationRate(AutomationRate::aRate);
 }

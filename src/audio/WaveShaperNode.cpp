@@ -16,10 +16,7 @@ WaveShaperNode::WaveShaperNode(BaseAudioContext& ctx, const WaveShaperOptions& o
 WaveShaperNode::~WaveShaperNode() = default;
 
 void WaveShaperNode::init(const WaveShaperOptions& o) {
-    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers);
-    if (o.channelCount) setChannelCount(*o.channelCount);
-    if (o.channelCountMode) setChannelCountMode(*o.channelCountMode);
-    if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
+    resetChannels(2, ChannelCountMode::max, ChannelInterpretation::speakers, o);
     setCurve(o.curve);
     setOversample(o.oversample);
     resetNode();

@@ -16,7 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 [[noreturn]] void falha(const std::string& onde, const std::string& msg) { throw ErroGrafo(onde + ": " + msg); }
 
