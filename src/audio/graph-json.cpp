@@ -19,15 +19,24 @@ namespace {
 
 [[noreturn]] void falha(const std::string& onde, const std::string& msg) { throw ErroGrafo(onde + ": " + msg); }
 
-void chaves(const json& o, std::initializer_list<const char*> permitidas, const std::string& onde) {
+// The keys an object may hold; `comCanais` adds the three channel options every node takes (listed
+// after the node's own in the error text).
+void chaves(const json& o, std::initializer_list<const char*> permitidas, const std::string& onde,
+            bool comCanais = false) {
     if (!o.is_object()) falha(onde, "era esperado um objeto");
+    static constexpr const char* kCanais[] = {"channelCount", "channelCountMode", "channelInterpretation"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         bool ok = false;
         for (const char* p : permitidas)
             if (it.key() == p) ok = true;
+        if (comCanais)
+            for (const char* p : kCanais)
+                if (it.key() == p) ok = true;
         if (!ok) {
             std::string lista;
             for (const char* p : permitidas) lista += std::string(lista.empty() ? "" : ", ") + p;
+            if (comCanais)
+                for (const char* p : kCanais) lista += std::string(lista.empty() ? "" : ", ") + p;
             falha(onde, "chave desconhecida \"" + it.key() + "\" (permitidas: " + lista + ")");
         }
     }
@@ -50,6 +59,16 @@ long long inteiro(const json& v, const std::string& onde, long long min, long lo
 std::string texto(const json& v, const std::string& onde) {
     if (!v.is_string()) falha(onde, "era esperado um texto");
     return v.get<std::string>();
+}
+
+// The value a text names, from its table; any other text fails with `desconhecido` and the text.
+template <class E>
+E escolher(const json& v, const std::string& onde, std::initializer_list<std::pair<const char*, E>> opcoes,
+           const char* desconhecido = "valor desconhecido") {
+    const std::string t = texto(v, onde);
+    for (const auto& [nome, e] : opcoes)
+        if (t == nome) return e;
+    falha(onde, std::string(desconhecido) + " \"" + t + "\"");
 }
 
 bool booleano(const json& v, const std::string& onde) {
@@ -229,19 +248,15 @@ struct Construtor {
     template <class O>
     static void canais(O& o, const json& op, const std::string& onde) {
         if (op.contains("channelCount")) o.channelCount = static_cast<int>(inteiro(op["channelCount"], onde + ".channelCount", 0, 1000));
-        if (op.contains("channelCountMode")) {
-            const std::string m = texto(op["channelCountMode"], onde + ".channelCountMode");
-            if (m == "max") o.channelCountMode = ChannelCountMode::max;
-            else if (m == "clamped-max") o.channelCountMode = ChannelCountMode::clampedMax;
-            else if (m == "explicit") o.channelCountMode = ChannelCountMode::explicit_;
-            else falha(onde + ".channelCountMode", "valor desconhecido \"" + m + "\"");
-        }
-        if (op.contains("channelInterpretation")) {
-            const std::string m = texto(op["channelInterpretation"], onde + ".channelInterpretation");
-            if (m == "speakers") o.channelInterpretation = ChannelInterpretation::speakers;
-            else if (m == "discrete") o.channelInterpretation = ChannelInterpretation::discrete;
-            else falha(onde + ".channelInterpretation", "valor desconhecido \"" + m + "\"");
-        }
+        if (op.contains("channelCountMode"))
+            o.channelCountMode = escolher<ChannelCountMode>(op["channelCountMode"], onde + ".channelCountMode",
+                                                            {{"max", ChannelCountMode::max},
+                                                             {"clamped-max", ChannelCountMode::clampedMax},
+                                                             {"explicit", ChannelCountMode::explicit_}});
+        if (op.contains("channelInterpretation"))
+            o.channelInterpretation = escolher<ChannelInterpretation>(
+                op["channelInterpretation"], onde + ".channelInterpretation",
+                {{"speakers", ChannelInterpretation::speakers}, {"discrete", ChannelInterpretation::discrete}});
     }
 
     // Channel options for nodes whose options struct has none (sources of the W3C text take them
@@ -275,39 +290,36 @@ struct Construtor {
         bool fonte = false;
         try {
             if (tipo == "gain") {
-                chaves(op, {"channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {}, oo, true);
                 GainOptions o;
                 canais(o, op, oo);
                 o.gain = valor("gain", 1);
                 n = ctx.createGain(o);
             } else if (tipo == "stereoPanner") {
-                chaves(op, {"channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {}, oo, true);
                 StereoPannerOptions o;
                 canais(o, op, oo);
                 o.pan = valor("pan", 0);
                 n = ctx.createStereoPanner(o);
             } else if (tipo == "biquad") {
-                chaves(op, {"type", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"type"}, oo, true);
                 BiquadFilterOptions o;
                 canais(o, op, oo);
-                if (op.contains("type")) {
-                    const std::string t = texto(op["type"], oo + ".type");
-                    static const std::map<std::string, BiquadFilterType> m{
-                        {"lowpass", BiquadFilterType::lowpass},   {"highpass", BiquadFilterType::highpass},
-                        {"bandpass", BiquadFilterType::bandpass}, {"lowshelf", BiquadFilterType::lowshelf},
-                        {"highshelf", BiquadFilterType::highshelf}, {"peaking", BiquadFilterType::peaking},
-                        {"notch", BiquadFilterType::notch},       {"allpass", BiquadFilterType::allpass}};
-                    auto it = m.find(t);
-                    if (it == m.end()) falha(oo + ".type", "tipo de filtro desconhecido \"" + t + "\"");
-                    o.type = it->second;
-                }
+                if (op.contains("type"))
+                    o.type = escolher<BiquadFilterType>(
+                        op["type"], oo + ".type",
+                        {{"lowpass", BiquadFilterType::lowpass},   {"highpass", BiquadFilterType::highpass},
+                         {"bandpass", BiquadFilterType::bandpass}, {"lowshelf", BiquadFilterType::lowshelf},
+                         {"highshelf", BiquadFilterType::highshelf}, {"peaking", BiquadFilterType::peaking},
+                         {"notch", BiquadFilterType::notch},       {"allpass", BiquadFilterType::allpass}},
+                        "tipo de filtro desconhecido");
                 o.frequency = valor("frequency", 350);
                 o.detune = valor("detune", 0);
                 o.Q = valor("Q", 1);
                 o.gain = valor("gain", 0);
                 n = ctx.createBiquadFilter(o);
             } else if (tipo == "dynamicsCompressor") {
-                chaves(op, {"channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {}, oo, true);
                 DynamicsCompressorOptions o;
                 canais(o, op, oo);
                 o.threshold = valor("threshold", -24);
@@ -317,36 +329,31 @@ struct Construtor {
                 o.release = valor("release", 0.25f);
                 n = ctx.createDynamicsCompressor(o);
             } else if (tipo == "waveShaper") {
-                chaves(op, {"curve", "oversample", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"curve", "oversample"}, oo, true);
                 WaveShaperOptions o;
                 canais(o, op, oo);
                 if (op.contains("curve")) o.curve = fazerCurva(op["curve"], oo + ".curve");
-                if (op.contains("oversample")) {
-                    const std::string t = texto(op["oversample"], oo + ".oversample");
-                    if (t == "none") o.oversample = OverSampleType::none;
-                    else if (t == "2x") o.oversample = OverSampleType::x2;
-                    else if (t == "4x") o.oversample = OverSampleType::x4;
-                    else falha(oo + ".oversample", "valor desconhecido \"" + t + "\"");
-                }
+                if (op.contains("oversample"))
+                    o.oversample = escolher<OverSampleType>(
+                        op["oversample"], oo + ".oversample",
+                        {{"none", OverSampleType::none}, {"2x", OverSampleType::x2}, {"4x", OverSampleType::x4}});
                 n = ctx.createWaveShaper(o);
             } else if (tipo == "convolver") {
-                chaves(op, {"buffer", "normalize", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"buffer", "normalize"}, oo, true);
                 ConvolverOptions o;
                 canais(o, op, oo);
                 if (op.contains("normalize")) o.disableNormalization = !booleano(op["normalize"], oo + ".normalize");
                 if (op.contains("buffer")) o.buffer = bufferDe(op["buffer"], oo + ".buffer");
                 n = ctx.createConvolver(o);
             } else if (tipo == "delay") {
-                chaves(op, {"maxDelayTime", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"maxDelayTime"}, oo, true);
                 DelayOptions o;
                 canais(o, op, oo);
                 if (op.contains("maxDelayTime")) o.maxDelayTime = numero(op["maxDelayTime"], oo + ".maxDelayTime");
                 o.delayTime = valor("delayTime", 0);
                 n = ctx.createDelay(o);
             } else if (tipo == "analyser") {
-                chaves(op, {"fftSize", "minDecibels", "maxDecibels", "smoothingTimeConstant", "channelCount",
-                            "channelCountMode", "channelInterpretation"},
-                       oo);
+                chaves(op, {"fftSize", "minDecibels", "maxDecibels", "smoothingTimeConstant"}, oo, true);
                 AnalyserOptions o;
                 canais(o, op, oo);
                 if (op.contains("fftSize")) o.fftSize = static_cast<int>(inteiro(op["fftSize"], oo + ".fftSize", 0, 1 << 20));
@@ -356,19 +363,16 @@ struct Construtor {
                     o.smoothingTimeConstant = numero(op["smoothingTimeConstant"], oo + ".smoothingTimeConstant");
                 n = ctx.createAnalyser(o);
             } else if (tipo == "oscillator") {
-                chaves(op, {"type", "periodicWave", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"type", "periodicWave"}, oo, true);
                 OscillatorOptions o;
                 canais(o, op, oo);
-                if (op.contains("type")) {
-                    const std::string t = texto(op["type"], oo + ".type");
-                    static const std::map<std::string, OscillatorType> m{
-                        {"sine", OscillatorType::sine},         {"square", OscillatorType::square},
-                        {"sawtooth", OscillatorType::sawtooth}, {"triangle", OscillatorType::triangle},
-                        {"custom", OscillatorType::custom}};
-                    auto it = m.find(t);
-                    if (it == m.end()) falha(oo + ".type", "forma de onda desconhecida \"" + t + "\"");
-                    o.type = it->second;
-                }
+                if (op.contains("type"))
+                    o.type = escolher<OscillatorType>(
+                        op["type"], oo + ".type",
+                        {{"sine", OscillatorType::sine},         {"square", OscillatorType::square},
+                         {"sawtooth", OscillatorType::sawtooth}, {"triangle", OscillatorType::triangle},
+                         {"custom", OscillatorType::custom}},
+                        "forma de onda desconhecida");
                 if (op.contains("periodicWave")) {
                     const std::string w = texto(op["periodicWave"], oo + ".periodicWave");
                     auto it = ondas.find(w);
@@ -381,9 +385,7 @@ struct Construtor {
                 n = ctx.createOscillator(o);
                 fonte = true;
             } else if (tipo == "bufferSource") {
-                chaves(op, {"buffer", "loop", "loopStart", "loopEnd", "channelCount", "channelCountMode",
-                            "channelInterpretation"},
-                       oo);
+                chaves(op, {"buffer", "loop", "loopStart", "loopEnd"}, oo, true);
                 AudioBufferSourceOptions o;
                 if (op.contains("buffer")) o.buffer = bufferDe(op["buffer"], oo + ".buffer");
                 if (op.contains("loop")) o.loop = booleano(op["loop"], oo + ".loop");
@@ -395,21 +397,21 @@ struct Construtor {
                 canaisDepois(n, op, oo);
                 fonte = true;
             } else if (tipo == "constantSource") {
-                chaves(op, {"channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {}, oo, true);
                 ConstantSourceOptions o;
                 o.offset = valor("offset", 1);
                 n = ctx.createConstantSource(o);
                 canaisDepois(n, op, oo);
                 fonte = true;
             } else if (tipo == "channelSplitter") {
-                chaves(op, {"numberOfOutputs", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"numberOfOutputs"}, oo, true);
                 ChannelSplitterOptions o;
                 canais(o, op, oo);
                 if (op.contains("numberOfOutputs"))
                     o.numberOfOutputs = static_cast<int>(inteiro(op["numberOfOutputs"], oo + ".numberOfOutputs", 0, 1000));
                 n = ctx.createChannelSplitter(o);
             } else if (tipo == "channelMerger") {
-                chaves(op, {"numberOfInputs", "channelCount", "channelCountMode", "channelInterpretation"}, oo);
+                chaves(op, {"numberOfInputs"}, oo, true);
                 ChannelMergerOptions o;
                 canais(o, op, oo);
                 if (op.contains("numberOfInputs"))
@@ -429,10 +431,11 @@ struct Construtor {
             if (!p) falha(onde + ".params", "o nó não tem o parâmetro \"" + it.key() + "\"");
             chaves(it.value(), {"value", "events", "automationRate"}, w);
             if (it.value().contains("automationRate")) {
-                const std::string r = texto(it.value()["automationRate"], w + ".automationRate");
-                if (r != "a-rate" && r != "k-rate") falha(w + ".automationRate", "valor desconhecido \"" + r + "\"");
+                const AutomationRate r = escolher<AutomationRate>(
+                    it.value()["automationRate"], w + ".automationRate",
+                    {{"a-rate", AutomationRate::aRate}, {"k-rate", AutomationRate::kRate}});
                 try {
-                    p->setAutomationRate(r == "a-rate" ? AutomationRate::aRate : AutomationRate::kRate);
+                    p->setAutomationRate(r);
                 } catch (const DOMException& e) {
                     falha(w, e.what());
                 }
