@@ -72,9 +72,11 @@ std::optional<Alvo> alvo(const Faixa& f, const std::string& chave) {
     return std::nullopt;
 }
 
-double real(const Alvo& a, double x) {
-    if (a.log) return a.min * std::pow(a.max / a.min, x);
-    return a.min + x * (a.max - a.min);
+double real(const Alvo& a, double x) { return real(a.min, a.max, a.log, x); }
+
+double real(double min, double max, bool log, double x) noexcept {
+    if (log) return min * std::pow(max / min, x);
+    return min + x * (max - min);
 }
 
 double norm(const Alvo& a, double v) {

@@ -29,6 +29,8 @@ std::vector<Alvo> alvos(const Faixa& f);
 std::optional<Alvo> alvo(const Faixa& f, const std::string& chave);
 
 double real(const Alvo& a, double x);
+// The same from a range alone (render code: no Alvo to build).
+double real(double min, double max, bool log, double x) noexcept;
 double norm(const Alvo& a, double v);
 std::string texto(const Alvo& a, double v);
 

@@ -3,6 +3,7 @@
 #include "projeto/catalogo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -21,9 +22,16 @@ double db(double x) { return std::pow(10.0, x / 20.0); }
 
 const char* const CHAVES[] = {"eq", "comp", "filtro", "satur", "eco", "reverb", "utility", "limite"};
 
+// The catalogue entry of each kind, looked up once at start-up (automation reads it every casa).
+const std::array<const projeto::TipoEfeito*, 8> POR_TIPO = [] {
+    std::array<const projeto::TipoEfeito*, 8> r{};
+    for (std::size_t i = 0; i < r.size(); ++i) r[i] = projeto::tipoEfeito(CHAVES[i]);
+    return r;
+}();
+
 const projeto::TipoEfeito* catalogo(Tipo t) {
     if (t == Tipo::nenhum) return nullptr;
-    return projeto::tipoEfeito(CHAVES[static_cast<int>(t)]);
+    return POR_TIPO[static_cast<std::size_t>(t)];
 }
 
 // "1/4" -> 0.25, "2" -> 2; nullopt when the text is not a number or a fraction.
@@ -381,7 +389,8 @@ void NoEfeito::ajustar(const Parametros&, double, bool, std::optional<double>) n
 void NoEfeito::glide(AudioParam& p, double v, bool imediato, double quando, double& memo) noexcept {
     if (!std::isfinite(v)) return;
     try {
-        if (imediato) {
+        // A param never set by us (memo still NaN: a fresh effect) has nothing to glide from.
+        if (imediato || std::isnan(memo)) {
             p.setValueAtTime(static_cast<float>(v), 0.0);
         } else {
             if (v == memo) return;
@@ -422,14 +431,14 @@ std::vector<float> curvaSaturacao(double drive) {
     return c;
 }
 
-std::shared_ptr<audio::AudioBuffer> impulsoReverb(float taxa, double tamanho, const Ruido& ruido) {
+std::shared_ptr<audio::AudioBuffer> impulsoReverb(float taxa, double tamanho, const Ruido& ruido, double expoente) {
     const double q = std::floor(static_cast<double>(taxa) * tamanho);
     const std::size_t n = q >= 1.0 ? static_cast<std::size_t>(q) : 1;
     auto b = std::make_shared<audio::AudioBuffer>(2, n, taxa);
     for (int c = 0; c < 2; ++c) {
         float* d = b->getChannelData(c);
         for (std::size_t i = 0; i < n; ++i)
-            d[i] = static_cast<float>(ruido() * std::pow(1.0 - static_cast<double>(i) / static_cast<double>(n), 3.0));
+            d[i] = static_cast<float>(ruido() * std::pow(1.0 - static_cast<double>(i) / static_cast<double>(n), expoente));
     }
     return b;
 }

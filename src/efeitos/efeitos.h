@@ -53,8 +53,9 @@ public:
     audio::GainNode& sai() noexcept { return *sai_; }
     Tipo tipo() const noexcept { return tipo_; }
 
-    // Applies every parameter: set at time 0 when `imediato`, otherwise a glide with a 0.015 s time
-    // constant starting at `quando` (automation) or at the context's current time. A value equal
+    // Applies every parameter: set at time 0 when `imediato` (and on the first call, when there is
+    // nothing to glide from), otherwise a glide with a 0.015 s time constant starting at `quando`
+    // (automation) or at the context's current time. A value equal
     // to the one the last glide aimed at is not scheduled again (the curve would be the same).
     // The saturation curve and the reverb impulse are rebuilt only when their own parameter
     // changes (that allocates; everything else is allocation-free).
@@ -92,7 +93,9 @@ std::unique_ptr<NoEfeito> criarEfeito(audio::BaseAudioContext& ctx, const std::s
 
 // The saturation curve for `drive` dB (2048 points of tanh(k x) / tanh(k)).
 std::vector<float> curvaSaturacao(double drive);
-// Reverb impulse: two channels of max(1, floor(rate * tamanho)) frames, noise * (1 - i/n)^3.
-std::shared_ptr<audio::AudioBuffer> impulsoReverb(float taxa, double tamanho, const Ruido& ruido);
+// Reverb impulse: two channels of max(1, floor(rate * tamanho)) frames, noise * (1 - i/n)^expoente
+// (the effect's decay is the cube; the engine's shared reverb uses 3.2).
+std::shared_ptr<audio::AudioBuffer> impulsoReverb(float taxa, double tamanho, const Ruido& ruido,
+                                                  double expoente = 3.0);
 
 }  // namespace efeitos

@@ -74,14 +74,7 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
 
     // Shared reverb: 2.4 s impulse, (1 - i/n)^3.2 decay, independent noise per channel.
     {
-        const std::size_t ni = static_cast<std::size_t>(std::floor(2.4 * taxa));
-        auto imp = ctx.createBuffer(2, ni, taxa);
-        for (int ch = 0; ch < 2; ++ch) {
-            float* d = imp->getChannelData(ch);
-            for (std::size_t i = 0; i < ni; ++i)
-                d[i] = static_cast<float>(acaso_.bipolar() *
-                                          std::pow(1.0 - static_cast<double>(i) / static_cast<double>(ni), 3.2));
-        }
+        auto imp = efeitos::impulsoReverb(taxa, 2.4, [this] { return acaso_.bipolar(); }, 3.2);
         audio::ConvolverOptions cvo;
         cvo.buffer = imp;
         reverb = ctx.createConvolver(cvo);
@@ -150,7 +143,6 @@ Canal& Motor::canal(const std::string& id) {
 }
 
 void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato) {
-    std::size_t frescos = 0;  // bit i: record i was made now (first setting applies at once)
     bool igual = c.rack.size() == f.efeitos.size();
     for (std::size_t i = 0; igual && i < f.efeitos.size(); ++i) igual = c.rack[i].first == f.efeitos[i].id;
     if (!igual) {
@@ -165,10 +157,7 @@ void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato)
                     no = std::move(velho);
                     break;
                 }
-            if (!no) {
-                no = efeitos::criarEfeito(ctx, e.tipo, [this] { return acaso_.bipolar(); });
-                if (novo.size() < 64) frescos |= std::size_t{1} << novo.size();
-            }
+            if (!no) no = efeitos::criarEfeito(ctx, e.tipo, [this] { return acaso_.bipolar(); });
             novo.emplace_back(e.id, std::move(no));
         }
         for (auto& [id, velho] : c.rack)
@@ -186,9 +175,9 @@ void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato)
             c.assinatura += f.efeitos[i].id;
         }
     }
-    // A fresh record has nothing to glide from: its first setting applies at once.
-    for (std::size_t i = 0; i < c.rack.size(); ++i)
-        c.rack[i].second->ajustar(f.efeitos[i].p, bpm, imediato || (i < 64 && (frescos >> i) & 1u));
+    // A fresh record has nothing to glide from: its first setting applies at once (the effect
+    // knows it has never been set).
+    for (std::size_t i = 0; i < c.rack.size(); ++i) c.rack[i].second->ajustar(f.efeitos[i].p, bpm, imediato);
 }
 
 void Motor::aplicarMix(const Plano& p, bool imediato) {

@@ -200,7 +200,7 @@ private:
     const PlanoClipe* qual(const PlanoFaixa& f, double n, double& local) const noexcept;
     void aplicarFila(const Plano& p, double n, double t) noexcept;
     void podar() noexcept;
-    void iniciarFonte(audio::AudioScheduledSourceNode* s, double t, double fim, bool guardar) noexcept;
+    void iniciarFonte(audio::AudioScheduledSourceNode* s, double t) noexcept;
     void cancelarFuturas(double agora) noexcept;
     const audio::PeriodicWavePtr& onda(int quadro);
     void marcar(double t, double casa) noexcept;

@@ -21,10 +21,7 @@ constexpr double B16 = projeto::PASSOS;
 
 std::size_t hashId(const std::string& s) noexcept { return std::hash<std::string>{}(s); }
 
-double realDe(const Pista& p, double x) noexcept {
-    if (p.log) return p.min * std::pow(p.max / p.min, x);
-    return p.min + x * (p.max - p.min);
-}
+double realDe(const Pista& p, double x) noexcept { return automacao::real(p.min, p.max, p.log, x); }
 
 bool loopEmVigor(const Plano& p) noexcept { return p.loopLigado && p.loopFim > p.loopIni; }
 
@@ -195,6 +192,11 @@ Sobreposicao Motor::automatizar(const Plano& p, const PlanoFaixa& f, Canal& c, d
     const double d16 = p.segCasa();
     bool algumFx = false;
     for (const auto& pi : f.pistas) {
+        // Effect lanes are read below, per effect.
+        if (pi.alvo == AlvoAuto::fx) {
+            algumFx = algumFx || pi.efeito >= 0;
+            continue;
+        }
         const auto x0 = automacao::emCasa(*pi.pontos, n);
         if (!x0) continue;
         switch (pi.alvo) {
@@ -220,7 +222,7 @@ Sobreposicao Motor::automatizar(const Plano& p, const PlanoFaixa& f, Canal& c, d
             case AlvoAuto::somReso: s.reso = true; s.vReso = realDe(pi, *x0); break;
             case AlvoAuto::somEnv: s.env = true; s.vEnv = realDe(pi, *x0); break;
             case AlvoAuto::somPos: s.pos = true; s.vPos = realDe(pi, *x0); break;
-            case AlvoAuto::fx: algumFx = algumFx || pi.efeito >= 0; break;
+            case AlvoAuto::fx: break;
         }
     }
     if (!algumFx) return s;

@@ -69,8 +69,7 @@ Mistura Motor::tabela(double pos) noexcept {
     return m;
 }
 
-void Motor::iniciarFonte(audio::AudioScheduledSourceNode* s, double t, double, bool guardar) noexcept {
-    if (guardar) return;
+void Motor::iniciarFonte(audio::AudioScheduledSourceNode* s, double t) noexcept {
     // While the transport runs, kept until it has started, so that a restart can still silence it.
     if (tocando && pendentes_.size() < pendentes_.capacity())
         pendentes_.push_back({s, t});
@@ -96,7 +95,7 @@ void Motor::ruidoEm(double t, double freq, double dur, double vol, audio::Biquad
         src->start(t, acaso_.uniforme() * 0.5, dur + 0.02);
         f->release();
         g->release();
-        iniciarFonte(src, t, t + dur + 0.02, false);
+        iniciarFonte(src, t);
     } catch (...) {
         ++falhas;
     }
@@ -120,7 +119,7 @@ void Motor::bateria(int voz, double t, double v, audio::AudioNode& destino, cons
             src->start(t);
             src->stop(t + dur + 0.05);
             g->release();
-            iniciarFonte(src, t, t + dur + 0.05, false);
+            iniciarFonte(src, t);
             return;
         }
         using audio::BiquadFilterType;
@@ -139,7 +138,7 @@ void Motor::bateria(int voz, double t, double v, audio::AudioNode& destino, cons
             o->start(t);
             o->stop(t + tStop);
             g->release();
-            iniciarFonte(o, t, t + tStop, false);
+            iniciarFonte(o, t);
         };
         switch (voz) {
             case 0:  // kick
@@ -201,7 +200,7 @@ NotaTocada Motor::nota(const Sintese& s, int nota, double t, double dur, double 
             else if (guardar)
                 o->release();
             else
-                iniciarFonte(o, t, pare, false);
+                iniciarFonte(o, t);
         };
         for (int i = 0; i < vozes; ++i) {
             const double det = vozes == 1 ? 0.0 : (static_cast<double>(i) / (vozes - 1) - 0.5) * 2.0 * s.det;
@@ -315,7 +314,7 @@ NotaTocada Motor::amostraNota(const Amostrador& s, const std::shared_ptr<const a
             h.n = 1;
         } else {
             g->release();
-            iniciarFonte(src, t, fimSom + 0.01, false);
+            iniciarFonte(src, t);
         }
     } catch (...) {
         ++falhas;
@@ -335,7 +334,7 @@ void Motor::clique(double t, bool forte) noexcept {
         o->start(t);
         o->stop(t + 0.06);
         g->release();
-        iniciarFonte(o, t, t + 0.06, false);
+        iniciarFonte(o, t);
     } catch (...) {
         ++falhas;
     }

@@ -97,8 +97,9 @@ Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o) {
     for (int k = 1; k + 1 < blocos; ++k) {
         // Start of block k on a quantum boundary; half a frame early so that the context's
         // rounding up to a quantum never moves it to the next one.
-        const double q = std::floor(k * BLOCO * d16 * o.taxa / 128.0);
-        const double t = (q * 128.0 - 0.5) / o.taxa;
+        const double quantum = audio::kRenderQuantum;
+        const double q = std::floor(k * BLOCO * d16 * o.taxa / quantum);
+        const double t = (q * quantum - 0.5) / o.taxa;
         ctx.suspend(std::max(0.0, t), [&agendarBloco, k] { agendarBloco(k + 1); });
     }
     if (o.progresso) {
