@@ -106,20 +106,10 @@ void Corrente::processarAntes(double& l, double& r) noexcept {
 }
 
 void Corrente::processarLimite(double& l, double& r) noexcept {
-    gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
-    l *= gEmpurrao_;
-    r *= gEmpurrao_;
-    if (saturar_) {
-        const Par y = saturar(par(l, r));
-        l = y[0];
-        r = y[1];
-    }
-    limitador_.processar(l, r);
-    medidor_.medir(l, r);
-    if (++limpezaDepois_ == PERIODO_LIMPEZA) {
-        limpezaDepois_ = 0;
-        medidor_.limparMinusculos();
-    }
+    Par x = par(l, r);
+    processarLimiteBloco(&x, 1);
+    l = x[0];
+    r = x[1];
 }
 
 void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {

@@ -7,6 +7,7 @@ namespace master {
 
 void Limitador::preparar(double fs, double teto) {
     teto_ = teto;
+    C_ = std::pow(10.0, (teto_ - 0.15) / 20.0);
     rc_ = std::exp(-1.0 / (fs * 0.080));
     A_ = static_cast<int>(std::max(1L, std::lround(fs * 0.005)));
     fila_.assign(static_cast<std::size_t>(A_) + 2, Exigencia{0, 1.0});
@@ -28,22 +29,15 @@ void Limitador::reset() noexcept {
     ganho_ = 1.0;
 }
 
-void Limitador::atualizarTeto() noexcept {
-    if (!calculado_ || teto_ != tetoCalculado_) {
-        C_ = std::pow(10.0, (teto_ - 0.15) / 20.0);
-        tetoCalculado_ = teto_;
-        calculado_ = true;
-    }
-}
-
 void Limitador::processar(double& l, double& r) noexcept {
-    atualizarTeto();
-    // Required gain of this frame (1 when its peak stays at or below the ceiling).
-    aplicar(exigido(detector_.medirAcima(l, r, C_)), l, r);
+    Par x = par(l, r);
+    processarBloco(&x, 1);
+    l = x[0];
+    r = x[1];
 }
 
 void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
-    atualizarTeto();
+    // Required gain of each frame (1 when its peak stays at or below the ceiling).
     double q[BLOCO];
     for (std::size_t i = 0; i < n; ++i) q[i] = exigido(detector_.medirAcima(x[i][0], x[i][1], C_));
     for (std::size_t i = 0; i < n; ++i) {

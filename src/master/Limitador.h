@@ -23,12 +23,10 @@ public:
 
     int antecipacao() const noexcept { return A_; }
     double teto() const noexcept { return teto_; }
-    void definirTeto(double teto) noexcept { teto_ = teto; }
     double tetoLinear() const noexcept { return C_; }
     double ganho() const noexcept { return ganho_; }  // gain applied to the last output frame
 
 private:
-    void atualizarTeto() noexcept;
     double exigido(double p) const noexcept { return p > C_ ? C_ / p : 1.0; }
     void aplicar(double q, double& l, double& r) noexcept;
 
@@ -38,9 +36,7 @@ private:
     };
 
     double teto_ = -1;
-    double tetoCalculado_ = 0;
-    bool calculado_ = false;
-    double C_ = 1;
+    double C_ = 1;  // linear ceiling (0.15 dB under teto_)
     double rc_ = 0;
     int A_ = 1;
     DetectorPico detector_;
