@@ -1,22 +1,14 @@
 // Stored ZIP writer: local headers with the data, central directory, end record.
 #include "compat/zip.h"
 
-#include <array>
+#include <zlib.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace compat {
 
 namespace {
-
-const std::array<std::uint32_t, 256> TABELA = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}();
 
 void u16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -32,10 +24,16 @@ void u32(Bytes& b, std::uint32_t v) {
 
 }  // namespace
 
+// zlib's CRC-32 (the ZIP one), fed in pieces that fit its length type.
 std::uint32_t crc32(const std::uint8_t* dados, std::size_t n, std::uint32_t anterior) {
-    std::uint32_t c = anterior ^ 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) c = TABELA[(c ^ dados[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    uLong c = anterior;
+    while (n > 0) {
+        const std::size_t k = std::min<std::size_t>(n, 1u << 30);
+        c = ::crc32(c, dados, static_cast<uInt>(k));
+        dados += k;
+        n -= k;
+    }
+    return static_cast<std::uint32_t>(c);
 }
 
 std::uint32_t crc32(const Bytes& dados) { return crc32(dados.data(), dados.size()); }
