@@ -4,6 +4,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
+#include "projeto/texto.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,17 +15,6 @@
 namespace compat {
 
 namespace {
-
-// The first `n` characters (code points) of a UTF-8 text.
-std::string cortar(const std::string& s, size_t n) {
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars == n) return s.substr(0, i);
-        ++chars;
-    }
-    return s;
-}
 
 // Shortens a clip so that it ends at bar `fim`; false when nothing of it is left.
 bool limitar(projeto::Clipe& c, double fim) {
@@ -77,7 +67,7 @@ ImportacaoMidi importarMidi(projeto::Projeto& p, const LeituraMidi& m) {
     ImportacaoMidi r;
     for (const auto& tr : m.trilhas) {
         projeto::Faixa f = projeto::faixaNova(tr.bateria ? "bateria" : "synth", static_cast<int>(p.faixas.size()));
-        f.nome = cortar(tr.nome, 22);
+        f.nome = projeto::prefixoUtf8(tr.nome, 22);
         if (!tr.bateria) {
             const std::string preset = presetDaTrilha(tr, m.ppq);
             f.som = projeto::somDoPreset(preset);

@@ -1,6 +1,7 @@
 #include "projeto/arquivo.h"
 
 #include "projeto/normalizar.h"
+#include "projeto/texto.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,17 +143,7 @@ std::string nomeArquivo(const std::string& nome, const std::string& extensao) {
         else
             s += static_cast<char>(ch);
     }
-    // At most 100 characters, never cutting a UTF-8 sequence.
-    size_t chars = 0, corte = s.size();
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (chars == 100) {
-            corte = i;
-            break;
-        }
-        ++chars;
-    }
-    s.resize(corte);
+    s = prefixoUtf8(s, 100);  // at most 100 characters
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
     if (s.empty()) s = "Sem nome";
     std::string maius;

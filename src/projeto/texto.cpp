@@ -26,4 +26,14 @@ std::string comVirgula(std::string s) {
     return s;
 }
 
+std::string prefixoUtf8(const std::string& s, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (chars == n) return s.substr(0, i);
+        ++chars;
+    }
+    return s;
+}
+
 }  // namespace projeto
