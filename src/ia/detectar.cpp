@@ -10,11 +10,7 @@
 
 namespace ia {
 
-namespace {
-
-double arred(double x) { return projeto::arred(x); }
-
-}  // namespace
+using projeto::arred;
 
 const std::array<double, 12> MAIOR = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
 const std::array<double, 12> MENOR = {6.33, 2.68, 3.52, 5.38, 2.6, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17};

@@ -100,10 +100,11 @@ PlanoClipe planoClipe(const projeto::Clipe& c, const projeto::Faixa& f, const pr
 
 void pistas(PlanoFaixa& pf, const projeto::Faixa& f) {
     if (!f.autos) return;
+    const std::vector<automacao::Alvo> todos = automacao::alvos(f);
     for (const auto& [chave, pts] : *f.autos) {
         if (pts.empty()) continue;
-        auto a = automacao::alvo(f, chave);
-        if (!a) continue;  // target gone (its effect was removed)
+        const auto a = std::find_if(todos.begin(), todos.end(), [&](const automacao::Alvo& x) { return x.chave == chave; });
+        if (a == todos.end()) continue;  // target gone (its effect was removed)
         Pista p;
         p.pontos = &pts;
         p.min = a->min;
