@@ -69,7 +69,7 @@ int rodarMaster(const cli::Args& args) {
     master::Mix mix;
     mix.taxa = b.taxa;
     mix.canais = std::move(b.canais);
-    master::Masterizado m = master::masterizar(std::move(mix), modo).get();
+    master::Masterizado m = master::masterizarAgora(std::move(mix), modo);
 
     const auto bytes = motor::wav(m.buffer.canais, m.buffer.taxa);
     cli::gravarArquivo(saida, bytes.data(), bytes.size());

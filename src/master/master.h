@@ -1,9 +1,7 @@
-// The mastering service: hands a mix to the mastering worker and gets back the mastered stereo mix
-// and its report. Callable from any thread; the work runs on the one worker thread, one request at
-// a time; the samples move to the worker and back, never shared.
+// The mastering service: a mix in, the mastered stereo mix and its report out. Runs on the
+// caller's thread (host::masterizar runs it on the mastering worker).
 #pragma once
 
-#include <future>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +20,9 @@ struct Masterizado {
     nlohmann::ordered_json info;  // the report (antes, depois, ajustes, motivos), in the report's order
 };
 
-// Masters `buf` in the mode `modo` ("pista" or "streaming"; anything else means "pista"). The
-// future fails with std::runtime_error carrying a Portuguese text. Pass the mix with std::move to
-// let its first channels move to the worker instead of being copied.
-std::future<Masterizado> masterizar(Mix buf, std::string_view modo = "pista");
+// Masters `buf` in the mode `modo` ("pista" or "streaming"; anything else means "pista"). Fails
+// with std::runtime_error carrying a Portuguese text. Pass the mix with std::move to let its first
+// channels move instead of being copied.
+Masterizado masterizarAgora(Mix buf, std::string_view modo = "pista");
 
 }  // namespace master

@@ -1,6 +1,6 @@
-// The mastering worker: one thread that runs posted jobs one at a time, in order. Made on first
-// use by the service (master.h) and kept for the life of the program. postar() may be called from
-// any thread; the jobs run only on the worker's thread.
+// A worker: one thread that runs posted jobs one at a time, in order (the mastering service runs on
+// one, see Mestre.h). postar() may be called from any thread; the jobs run only on the worker's
+// thread.
 #pragma once
 
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace master {
+namespace host {
 
 class Trabalhador {
 public:
@@ -30,4 +30,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace master
+}  // namespace host

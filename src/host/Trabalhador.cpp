@@ -1,6 +1,6 @@
-#include "master/master-worker.h"
+#include "host/Trabalhador.h"
 
-namespace master {
+namespace host {
 
 Trabalhador::Trabalhador() : thread_([this] { laco(); }) {}
 
@@ -35,4 +35,4 @@ void Trabalhador::laco() {
     }
 }
 
-}  // namespace master
+}  // namespace host
