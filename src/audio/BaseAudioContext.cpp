@@ -117,14 +117,28 @@ void BaseAudioContext::filtrar() noexcept {
     }
 }
 
+// A node recycled here has no inputs left (finished() asks for that), so it sits on no cycle and
+// leads the traversal nowhere: the order without it is the order a new traversal would build.
+// It leaves the order in place, and the full rebuild waits for a real change of the graph.
 void BaseAudioContext::reciclar(AudioNode* n) noexcept {
+    const bool ordenado = !sujo_;
     n->desligarTudo();
     auto it = std::find(vivos_.begin(), vivos_.end(), n);
     if (it != vivos_.end()) vivos_.erase(it);
     n->resetNode();
     n->ativo_ = false;
     pools_[n->tipoPool_].livres.push_back(n);
-    sujo_ = true;
+    sujo_ = !ordenado || !tirarDaOrdem(n);
+}
+
+bool BaseAudioContext::tirarDaOrdem(AudioNode* n) noexcept {
+    // The positions of the others keep their relative order, which is all filtrar() compares.
+    auto it = std::find(ordemCompleta_.begin(), ordemCompleta_.end(), n);
+    if (it == ordemCompleta_.end()) return false;
+    ordemCompleta_.erase(it);
+    auto jt = std::find(ordem_.begin(), ordem_.end(), n);
+    if (jt != ordem_.end()) ordem_.erase(jt);
+    return true;
 }
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {

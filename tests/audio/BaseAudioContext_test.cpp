@@ -107,6 +107,43 @@ TEST(Lifetime, ReleasedDelayWaitsForItsTail) {
     EXPECT_EQ(ctx.liveNodeCount(), 1u);
 }
 
+// Recycling takes finished nodes out of the render order in place. Short notes feeding a feedback
+// loop (delay -> gain -> delay) and a filter, released or kept, must render the same samples: the
+// order left after each removal has to be the one a full rebuild would make.
+TEST(Lifetime, RecyclingKeepsTheRenderOrder) {
+    auto tocar = [](bool soltar) {
+        OfflineAudioContext ctx(1, 128 * 200, kRate);
+        auto* d = ctx.createDelay({{}, 0.1, 0.01f});
+        auto* volta = ctx.createGain({{}, 0.6f});
+        auto* filtro = ctx.createBiquadFilter();
+        d->connect(*volta).connect(*d);
+        d->connect(*filtro).connect(ctx.destination());
+        for (int k = 0; k < 12; ++k) {
+            auto* o = ctx.createOscillator(osc220());
+            auto* g = ctx.createGain({{}, 0.1f * static_cast<float>(k + 1)});
+            o->connect(*g).connect(k % 2 ? static_cast<AudioNode&>(*d) : static_cast<AudioNode&>(*filtro));
+            const double t = k * 0.03;
+            o->start(t);
+            o->stop(t + 0.01 + 0.002 * k);
+            if (soltar) {
+                o->release();
+                g->release();
+            }
+        }
+        std::vector<float> saida;
+        for (int q = 0; q < 200; ++q) {
+            const float* y = ctx.renderQuantum().channel(0);
+            saida.insert(saida.end(), y, y + kRenderQuantum);
+        }
+        return std::make_pair(ctx.liveNodeCount(), saida);
+    };
+    const auto [vivosSoltos, ultimoSoltos] = tocar(true);
+    const auto [vivosMantidos, ultimoMantidos] = tocar(false);
+    EXPECT_EQ(vivosSoltos, 4u) << "destination, delay, loop gain and filter stay";
+    EXPECT_EQ(vivosMantidos, 28u);
+    EXPECT_EQ(ultimoSoltos, ultimoMantidos);
+}
+
 // The real-time driver renders the same samples as the offline context whatever the device's
 // buffer size (1 and 129 catch quantum-boundary faults).
 class BlocosTempoReal : public ::testing::TestWithParam<int> {};
