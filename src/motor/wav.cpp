@@ -1,5 +1,6 @@
 #include "motor/wav.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -70,12 +71,29 @@ std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, dou
     poe16(b, i, 16);
     poeTexto(b, i, "data");
     poe32(b, i, static_cast<std::uint32_t>(dados));
-    for (std::size_t f = 0; f < n; ++f) {
+    // In blocks of frames: the generator's draws first (one serial chain, in the order frame by
+    // frame, channel by channel), then the conversion, which has no chain and runs several samples
+    // at once.
+    constexpr std::size_t BLOCO = 256;
+    std::vector<double> u(2 * BLOCO * c);
+    std::vector<std::int16_t> v(BLOCO * c);
+    for (std::size_t f0 = 0; f0 < n; f0 += BLOCO) {
+        const std::size_t m = std::min(BLOCO, n - f0);
+        for (std::size_t j = 0; j < 2 * m * c; ++j) u[j] = acaso.uniforme();
         for (std::size_t k = 0; k < c; ++k) {
-            const double u1 = acaso.uniforme();
-            const double u2 = acaso.uniforme();
-            poe16(b, i, static_cast<std::uint16_t>(amostra16(canais[k][f], u1, u2)));
+            const float* x = canais[k].data() + f0;
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::size_t s = j * c + k;
+                v[s] = amostra16(x[j], u[2 * s], u[2 * s + 1]);
+            }
         }
+        std::uint8_t* d = b.data() + i;
+        for (std::size_t j = 0; j < m * c; ++j) {
+            const auto w = static_cast<std::uint16_t>(v[j]);
+            d[2 * j] = static_cast<std::uint8_t>(w & 0xFF);
+            d[2 * j + 1] = static_cast<std::uint8_t>(w >> 8);
+        }
+        i += 2 * m * c;
     }
     return b;
 }
