@@ -484,11 +484,16 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
             }
         }
     }
+    // NaN becomes the default, then the nominal range applies; as plain selects, so the loop
+    // vectorises.
     const int mm = constante_ ? 1 : frames;
+    const float padrao = padrao_, lo = min_, hi = max_;
+    float* vs = valores_;
     for (int i = 0; i < mm; ++i) {
-        float v = valores_[i];
-        if (std::isnan(v)) v = padrao_;
-        valores_[i] = std::clamp(v, min_, max_);
+        float v = vs[i];
+        v = v == v ? v : padrao;
+        v = v < lo ? lo : v;
+        vs[i] = hi < v ? hi : v;
     }
     if (constante_) std::fill(valores_ + 1, valores_ + frames, valores_[0]);
     valor_ = valores_[frames - 1];
