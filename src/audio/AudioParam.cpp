@@ -356,6 +356,24 @@ bool AudioParam::assentou(const Evento& e, double inicioQuantum) noexcept {
 // same events reached, the same side of a ramp's start). Ramps and setTarget advance by a constant
 // factor per frame from an exact first value, so a run costs one transcendental call, not one per
 // frame. Sets constante_ when every value came out the same.
+namespace {
+
+// v[f] = base + x0 r^f for f < cont, as four interleaved products (each advancing by r^4), so
+// the frames do not wait on one chain of multiplications and the loop vectorises.
+void geometrica(float* v, int cont, double base, double x0, double r) noexcept {
+    double p[4] = {x0, x0 * r, x0 * r * r, x0 * r * r * r};
+    const double r4 = (r * r) * (r * r);
+    int f = 0;
+    for (; f + 4 <= cont; f += 4)
+        for (int k = 0; k < 4; ++k) {
+            v[f + k] = static_cast<float>(base + p[k]);
+            p[k] *= r4;
+        }
+    for (int k = 0; f < cont; ++f, ++k) v[f] = static_cast<float>(base + p[k]);
+}
+
+}  // namespace
+
 void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
     const std::size_t n = eventos_.size();
     // A ramp governs from its segment start, before the time it is "reached".
@@ -398,12 +416,8 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
             } else if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) {
                 std::fill(v, v + cont, static_cast<float>(e.v0));
             } else {
-                double x = e.v0 * std::exp2(e.log2Razao * ((k0 / sr - e.t0) / d));
-                const double razao = std::exp2(e.log2Razao / (d * sr));
-                for (int f = 0; f < cont; ++f) {
-                    v[f] = static_cast<float>(x);
-                    x *= razao;
-                }
+                geometrica(v, cont, 0.0, e.v0 * std::exp2(e.log2Razao * ((k0 / sr - e.t0) / d)),
+                           std::exp2(e.log2Razao / (d * sr)));
             }
         } else if (c == 0) {
             std::fill(v, v + cont, intrinseco_);
@@ -412,12 +426,8 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
             if (assentou(e, static_cast<double>(frame) / sr)) {
                 std::fill(v, v + cont, e.valor);
             } else if (e.tipo == Tipo::setTarget && e.constante > 0) {
-                double dif = (e.v0 - e.valor) * std::exp(-(k0 / sr - e.tempo) / e.constante);
-                const double fator = std::exp(-1.0 / (sr * e.constante));
-                for (int f = 0; f < cont; ++f) {
-                    v[f] = static_cast<float>(e.valor + dif);
-                    dif *= fator;
-                }
+                geometrica(v, cont, e.valor, (e.v0 - e.valor) * std::exp(-(k0 / sr - e.tempo) / e.constante),
+                           std::exp(-1.0 / (sr * e.constante)));
             } else if (e.tipo == Tipo::curve) {
                 for (int f = 0; f < cont; ++f)
                     v[f] = static_cast<float>(valorNoEvento(c, static_cast<double>(frame + i + f) / sr));
