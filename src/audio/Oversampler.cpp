@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace audio {
 
@@ -20,17 +21,84 @@ double janela(double i) {
     return a0 - a1 * std::cos(2 * kPi * t) + a2 * std::cos(4 * kPi * t);
 }
 
-// Dot product with eight partial sums, which the compiler turns into vector code.
-float produto(const float* a, const float* b) noexcept {
-    float s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < K; i += 8)
-        for (int k = 0; k < 8; ++k) s[k] += a[i + k] * b[i + k];
-    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+// y[j] = sum over i < K of k[i] * x[j + i], for j < n: the FIR of both half-band stages over a
+// whole block. Outputs are computed a block at a time across vector lanes (a lane per output, its
+// taps summed in order), the coefficient broadcast: the accumulators stay in registers and no
+// horizontal sums are needed. The plain build takes 32 outputs per block (eight 4-lane
+// accumulators); on a processor with AVX2 and FMA a separately compiled copy takes 64 (eight 8-lane
+// ones), enough independent sums to cover the FMA's latency. Outputs past the last whole block go
+// one by one.
+#if defined(__GNUC__)
+typedef float V4 __attribute__((vector_size(16)));
+typedef float V8 __attribute__((vector_size(32)));
+
+// Blocks of N vectors of type V; returns the first output not computed.
+template <class V, int N>
+inline __attribute__((always_inline)) int filtrarBlocos(const float* k, const float* x, float* y, int n) noexcept {
+    constexpr int L = static_cast<int>(sizeof(V) / sizeof(float));
+    int j = 0;
+    for (; j + N * L <= n; j += N * L) {
+        V a[N] = {};
+        const float* xj = x + j;
+        for (int i = 0; i < K; ++i) {
+            const float c = k[i];
+            for (int v = 0; v < N; ++v) {
+                V t;
+                std::memcpy(&t, xj + i + L * v, sizeof t);
+                a[v] += t * c;
+            }
+        }
+        for (int v = 0; v < N; ++v) std::memcpy(y + j + L * v, &a[v], sizeof a[v]);
+    }
+    return j;
+}
+int blocosBase(const float* k, const float* x, float* y, int n) noexcept { return filtrarBlocos<V4, 8>(k, x, y, n); }
+#else
+int blocosBase(const float* k, const float* x, float* y, int n) noexcept {
+    int j = 0;
+    for (; j + 32 <= n; j += 32) {
+        float a[32] = {};
+        for (int i = 0; i < K; ++i)
+            for (int m = 0; m < 32; ++m) a[m] += k[i] * x[j + i + m];
+        std::copy(a, a + 32, y + j);
+    }
+    return j;
+}
+#endif
+
+void filtrarResto(const float* k, const float* x, float* y, int j, int n) noexcept {
+    for (; j < n; ++j) {
+        float s = 0;
+        for (int i = 0; i < K; ++i) s += k[i] * x[j + i];
+        y[j] = s;
+    }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define R9_FIR_AVX2 1
+__attribute__((target("avx2,fma"))) void filtrarAvx2(const float* k, const float* x, float* y, int n) noexcept {
+    filtrarResto(k, x, y, filtrarBlocos<V8, 8>(k, x, y, n), n);
+}
+bool temAvx2() noexcept {
+    static const bool sim = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return sim;
+}
+#endif
+
+void filtrar(const float* k, const float* x, float* y, int n) noexcept {
+#ifdef R9_FIR_AVX2
+    if (temAvx2()) {
+        filtrarAvx2(k, x, y, n);
+        return;
+    }
+#endif
+    filtrarResto(k, x, y, blocosBase(k, x, y, n), n);
 }
 
 }  // namespace
 
-HalfBandUp::HalfBandUp(int maxFrames) : kernel_(K), hist_(static_cast<std::size_t>(K + maxFrames), 0.0f) {
+HalfBandUp::HalfBandUp(int maxFrames)
+    : kernel_(K), hist_(static_cast<std::size_t>(K + maxFrames), 0.0f), filtrado_(static_cast<std::size_t>(maxFrames)) {
     // Tap i weighs input n - i for the point half a frame after input n - K/2.
     for (int i = 0; i < K; ++i) {
         const double s = static_cast<double>(K / 2) - 0.5 - i;
@@ -41,12 +109,13 @@ HalfBandUp::HalfBandUp(int maxFrames) : kernel_(K), hist_(static_cast<std::size_
 void HalfBandUp::reset() noexcept { std::fill(hist_.begin(), hist_.end(), 0.0f); }
 
 void HalfBandUp::process(const float* in, float* out, int n) noexcept {
-    float* h = hist_.data();
+    float* h = hist_.data();  // h[K + j] is input j, h[K + j - i] input j - i
+    float* f = filtrado_.data();
     std::copy(in, in + n, h + K);
+    filtrar(kernel_.data(), h + 1, f, n);
     for (int j = 0; j < n; ++j) {
-        const float* x = h + K + j;  // x[0] is input j, x[-i] is input j - i
-        out[2 * j] = x[-K / 2];
-        out[2 * j + 1] = produto(kernel_.data(), x - K + 1);
+        out[2 * j] = h[K / 2 + j];
+        out[2 * j + 1] = f[j];
     }
     std::copy(h + n, h + n + K, h);
 }
@@ -71,11 +140,8 @@ void HalfBandDown::process(const float* in, float* out, int n) noexcept {
         p[K + j] = in[2 * j];
         o[K + j] = in[2 * j + 1];
     }
-    for (int j = 0; j < n; ++j) {
-        const float* xo = o + K + j;
-        const float* xp = p + K + j;
-        out[j] = 0.5f * xp[-K / 2] + produto(kernel_.data(), xo - K + 1);
-    }
+    filtrar(kernel_.data(), o + 1, out, n);
+    for (int j = 0; j < n; ++j) out[j] = 0.5f * p[K / 2 + j] + out[j];
     std::copy(o + n, o + n + K, o);
     std::copy(p + n, p + n + K, p);
 }

@@ -18,6 +18,7 @@ public:
 private:
     std::vector<float> kernel_;  // K taps for the odd (in-between) samples, stored reversed
     std::vector<float> hist_;    // K - 1 previous inputs followed by the current block
+    std::vector<float> filtrado_;  // the in-between samples of the current block
 };
 
 class HalfBandDown {

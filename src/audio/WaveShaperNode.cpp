@@ -1,5 +1,6 @@
 #include "audio/WaveShaperNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/BaseAudioContext.h"
@@ -51,22 +52,36 @@ double WaveShaperNode::tailTime() const noexcept {
 }
 
 // "WaveShaperNode" curve mapping: v = (N - 1) / 2 * (x + 1), linear between neighbouring points,
-// the end points beyond the ends.
-void WaveShaperNode::moldar(float* x, int n) const noexcept {
-    const std::size_t N = curva_.size();
-    const float* c = curva_.data();
+// the end points beyond the ends. Branch-free, so the position arithmetic vectorises: v is clamped
+// to [0, N - 1] (NaN to 0) and the left point to N - 2, so the ends come out as c[0] * 1 + c[1] * 0
+// and c[N - 2] * 0 + c[N - 1] * 1, exactly the end points; inside, truncation is the floor.
+void WaveShaperNode::moldar(float* x, int n) const noexcept { aplicarCurva(curva_.data(), curva_.size(), x, n); }
+
+void aplicarCurva(const float* c, std::size_t N, float* x, int n) noexcept {
+    if (N == 0) return;
+    if (N == 1) {  // not reachable through setCurve; every input maps to the one point
+        std::fill(x, x + n, c[0]);
+        return;
+    }
     const double meio = static_cast<double>(N - 1) / 2.0;
-    for (int i = 0; i < n; ++i) {
-        const double v = meio * (static_cast<double>(x[i]) + 1.0);
-        if (!(v > 0)) {
-            x[i] = c[0];
-        } else if (v >= static_cast<double>(N - 1)) {
-            x[i] = c[N - 1];
-        } else {
-            const double k = std::floor(v);
-            const std::size_t ki = static_cast<std::size_t>(k);
-            const double f = v - k;
-            x[i] = static_cast<float>((1.0 - f) * c[ki] + f * c[ki + 1]);
+    const double fim = static_cast<double>(N - 1);
+    const int penultimo = static_cast<int>(N - 2);
+    constexpr int B = 64;
+    int pos[B];
+    double fr[B];
+    for (int b = 0; b < n; b += B) {
+        const int m = std::min(B, n - b);
+        float* xb = x + b;
+        for (int i = 0; i < m; ++i) {
+            const double v0 = meio * (static_cast<double>(xb[i]) + 1.0);
+            const double v = v0 > 0 ? (v0 < fim ? v0 : fim) : 0.0;
+            const int k = std::min(static_cast<int>(v), penultimo);
+            pos[i] = k;
+            fr[i] = v - static_cast<double>(k);
+        }
+        for (int i = 0; i < m; ++i) {
+            const double f = fr[i];
+            xb[i] = static_cast<float>((1.0 - f) * c[pos[i]] + f * c[pos[i] + 1]);
         }
     }
 }

@@ -42,4 +42,7 @@ private:
     std::vector<std::unique_ptr<Oversampler>> sobreamostra_;  // one per channel
 };
 
+// The curve mapping of the node over `n` samples in place (N points at `curve`).
+void aplicarCurva(const float* curve, std::size_t N, float* x, int n) noexcept;
+
 }  // namespace audio
