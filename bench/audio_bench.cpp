@@ -58,6 +58,7 @@ void BM_ConvolverQuantum(benchmark::State& state) {
     std::uint32_t x = 1;
     for (float& v : h) v = static_cast<float>((x = x * 1664525u + 1013904223u) >> 8) / 16777216.0f * 0.02f - 0.01f;
     audio::PartitionedConvolver c(h.data(), h.size(), 128);
+    c.usarSimdFma(state.range(0) != 0);
     std::vector<float> in(128), out(128);
     for (std::size_t i = 0; i < in.size(); ++i) in[i] = h[i] * 50;
     for (auto _ : state) {
@@ -65,7 +66,8 @@ void BM_ConvolverQuantum(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_ConvolverQuantum)->Unit(benchmark::kMicrosecond);
+// Argument: 1 = AVX2 + FMA kernels where the processor has them, 0 = the baseline ones.
+BENCHMARK(BM_ConvolverQuantum)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_FFTReal(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
@@ -80,10 +82,11 @@ void BM_FFTReal(benchmark::State& state) {
 }
 BENCHMARK(BM_FFTReal)->Arg(256)->Arg(2048)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
-// The same in scrambled bin order (what the convolver uses).
+// The same in scrambled bin order (what the convolver uses); second argument as for the convolver.
 void BM_FFTRealScrambled(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     audio::FFT<float> f(n);
+    f.usarSimdFma(state.range(1) != 0);
     std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1), w(n);
     for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i % 17) - 8.0f;
     for (auto _ : state) {
@@ -92,7 +95,7 @@ void BM_FFTRealScrambled(benchmark::State& state) {
         benchmark::DoNotOptimize(x.data());
     }
 }
-BENCHMARK(BM_FFTRealScrambled)->Arg(256)->Arg(2048)->Arg(16384)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFTRealScrambled)->ArgsProduct({{256, 2048, 16384}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 void BM_BusySongOffline(benchmark::State& state) {
     const nlohmann::json* g = musica();

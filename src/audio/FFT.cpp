@@ -27,7 +27,7 @@ std::vector<std::uint32_t> reversao(std::size_t n) {
 // One stage's butterflies over a block: a = a + w b, b = a - w b. Apart, with restrict parameters,
 // so the compiler vectorises the loop.
 template <class T>
-void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
+R9_AUDIO_INLINE void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
                const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T tr = br[k] * cr[k] - bi[k] * ci[k];
@@ -43,7 +43,7 @@ void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restri
 // Two radix-2 stages at once (sizes 2q and 4q) over one block of 4q: the same operations in the
 // same order as the two stages apart, with half the passes over memory.
 template <class T>
-void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
+R9_AUDIO_INLINE void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
                      T* __restrict i2, T* __restrict r3, T* __restrict i3, const T* __restrict ar,
                      const T* __restrict ai, const T* __restrict br0, const T* __restrict bi0,
                      const T* __restrict br1, const T* __restrict bi1, std::size_t q) noexcept {
@@ -75,7 +75,7 @@ void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __
 
 // Decimation in frequency, one stage over one block: a, b = a + b, (a - b) w.
 template <class T>
-void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
+R9_AUDIO_INLINE void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
                   const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
@@ -89,7 +89,7 @@ void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __res
 
 // Decimation in frequency, sizes 4q then 2q over one block of 4q.
 template <class T>
-void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
+R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
                         T* __restrict i2, T* __restrict r3, T* __restrict i3, const T* __restrict br0,
                         const T* __restrict bi0, const T* __restrict br1, const T* __restrict bi1,
                         const T* __restrict ar, const T* __restrict ai, std::size_t q) noexcept {
@@ -121,7 +121,7 @@ void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T*
 // Forward, last step: the bins of n real samples from the n/2-point transform z of their even/odd
 // packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
 template <class T>
-void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
+R9_AUDIO_INLINE void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
                   const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
     for (std::size_t i = 0; i < L; ++i) {
         const T ar = zr[i], ai = zi[i];
@@ -137,7 +137,7 @@ void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, co
 // Inverse, first step: the n/2-point sequence whose inverse transform gives the even/odd packing
 // of the samples.
 template <class T>
-void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
+R9_AUDIO_INLINE void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
                  const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
     for (std::size_t i = 0; i < L; ++i) {
         const T ar = re[i], ai = im[i];
@@ -153,37 +153,17 @@ void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict z
 
 // Slot 0 (bin 0) pairs with slot h (bin h), w^0 = 1: the same step as juntarBloco.
 template <class T>
-void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
+R9_AUDIO_INLINE void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
     const T ar = re[0], ai = im[0], br = re[h], bi = -im[h];
     zr[0] = (ar + br) - (ai - bi);
     zi[0] = (ai + bi) + (ar - br);
 }
 
-}  // namespace
-
-template <class T>
-void FFT<T>::Tabelas::montar(std::size_t tamanho) {
-    m = tamanho;
-    rev = reversao(m);
-    for (std::size_t i = 0; i < m; ++i)
-        if (rev[i] > i) {
-            trocas.push_back(static_cast<std::uint32_t>(i));
-            trocas.push_back(rev[i]);
-        }
-    // Butterflies of size len = 8, 16, ..., m, each len/2 twiddles, back to back, so every stage
-    // reads its twiddles in order (sizes 2 and 4 need none).
-    for (std::size_t len = 8; len <= m; len <<= 1)
-        for (std::size_t k = 0; k < len / 2; ++k) {
-            const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(len);
-            wr.push_back(static_cast<T>(std::cos(a)));
-            wi.push_back(static_cast<T>(std::sin(a)));
-            wiInv.push_back(-static_cast<T>(std::sin(a)));
-        }
-}
-
-// Iterative radix-2, decimation in time, in place on split arrays.
-template <class T>
-void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida) const noexcept {
+// Iterative radix-2, decimation in time, in place on split arrays, over the tables `t` of size m.
+template <class Tab, class T>
+R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInvertida = false) noexcept {
+    const std::size_t m = t.m;
+    const auto& trocas = t.trocas;
     // Bit reversal from the list of pairs to swap (no branch to mispredict per element), unless the
     // caller already wrote the input in bit-reversed order.
     for (std::size_t t = 0; !emOrdemInvertida && t + 1 < trocas.size(); t += 2) {
@@ -216,8 +196,8 @@ void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida) 
         re[i + 3] = r1 - br;
         im[i + 3] = i1 - bi;
     }
-    const T* wr0 = wr.data();
-    const T* wi0 = inversa ? wiInv.data() : wi.data();
+    const T* wr0 = t.wr.data();
+    const T* wi0 = inversa ? t.wiInv.data() : t.wi.data();
     std::size_t len = 8;
     // An odd number of stages left: one alone first, then two at a time.
     std::size_t estagios = 0;
@@ -245,8 +225,10 @@ void FFT<T>::Tabelas::nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida) 
     }
 }
 
-template <class T>
-void FFT<T>::Tabelas::nucleoDif(T* re, T* im) const noexcept {
+// Decimation in frequency: natural order in, bit-reversed order out, forward only.
+template <class Tab, class T>
+R9_AUDIO_INLINE void nucleoDif(const Tab& t, T* re, T* im) noexcept {
+    const std::size_t m = t.m;
     if (m == 2) {
         const T r0 = re[0], i0 = im[0];
         re[0] = r0 + re[1];
@@ -255,8 +237,8 @@ void FFT<T>::Tabelas::nucleoDif(T* re, T* im) const noexcept {
         im[1] = i0 - im[1];
         return;
     }
-    const T* w0r = wr.data();
-    const T* w0i = wi.data();
+    const T* w0r = t.wr.data();
+    const T* w0i = t.wi.data();
     // Stages of size m down to 8 (twiddles of size len start at len/2 - 4): an odd count starts
     // with the largest alone, the rest go two at a time.
     std::size_t conta = 0;
@@ -296,8 +278,40 @@ void FFT<T>::Tabelas::nucleoDif(T* re, T* im) const noexcept {
     }
 }
 
+}  // namespace
+
 template <class T>
-FFT<T>::FFT(std::size_t n, bool complexo) : n_(n), giroR_(n / 2), giroI_(n / 2) {
+void FFT<T>::Tabelas::montar(std::size_t tamanho) {
+    m = tamanho;
+    rev = reversao(m);
+    for (std::size_t i = 0; i < m; ++i)
+        if (rev[i] > i) {
+            trocas.push_back(static_cast<std::uint32_t>(i));
+            trocas.push_back(rev[i]);
+        }
+    // Butterflies of size len = 8, 16, ..., m, each len/2 twiddles, back to back, so every stage
+    // reads its twiddles in order (sizes 2 and 4 need none).
+    for (std::size_t len = 8; len <= m; len <<= 1)
+        for (std::size_t k = 0; k < len / 2; ++k) {
+            const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(len);
+            wr.push_back(static_cast<T>(std::cos(a)));
+            wi.push_back(static_cast<T>(std::sin(a)));
+            wiInv.push_back(-static_cast<T>(std::sin(a)));
+        }
+}
+
+bool simdFmaDisponivel() noexcept {
+#if R9_AUDIO_FMA
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+template <class T>
+FFT<T>::FFT(std::size_t n, bool complexo)
+    : n_(n), fma_(simdFmaDisponivel()), giroR_(n / 2), giroI_(n / 2) {
     for (std::size_t k = 0; k < n / 2; ++k) {
         const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
         giroR_[k] = static_cast<T>(std::cos(a));
@@ -316,87 +330,149 @@ FFT<T>::FFT(std::size_t n, bool complexo) : n_(n), giroR_(n / 2), giroI_(n / 2) 
     }
 }
 
+// The bodies, inlined into two compilations of each public transform.
+template <class T>
+struct FFT<T>::Corpo {
+    static R9_AUDIO_INLINE void transformar(const FFT& f, std::complex<T>* x, bool inversa) noexcept {
+        const std::size_t n = f.n_;
+        T* re = f.separado_.data();
+        T* im = re + n;
+        for (std::size_t i = 0; i < n; ++i) {
+            re[i] = x[i].real();
+            im[i] = x[i].imag();
+        }
+        nucleo(f.inteira_, re, im, inversa);
+        for (std::size_t i = 0; i < n; ++i) x[i] = std::complex<T>(re[i], im[i]);
+    }
+
+    // Packs even/odd samples as one complex sequence of n/2, transforms, then separates:
+    // X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
+    static R9_AUDIO_INLINE void realForward(const FFT& f, const T* in, T* re, T* im, T* work) noexcept {
+        const std::size_t h = f.n_ / 2;
+        T* zr = work;
+        T* zi = work + h;
+        // Even samples as real parts, odd ones as imaginary parts, straight into bit-reversed places.
+        const std::uint32_t* rev = f.meia_.rev.data();
+        for (std::size_t i = 0; i < h; ++i) {
+            zr[rev[i]] = in[2 * i];
+            zi[rev[i]] = in[2 * i + 1];
+        }
+        nucleo(f.meia_, zr, zi, false, true);
+        re[0] = zr[0] + zi[0];
+        im[0] = 0;
+        re[h] = zr[0] - zi[0];
+        im[h] = 0;
+        separarBloco(re + 1, im + 1, zr + 1, zi + 1, f.giroR_.data() + 1, f.giroI_.data() + 1, h - 1);
+    }
+
+    static R9_AUDIO_INLINE void realInverse(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
+        const std::size_t h = f.n_ / 2;
+        T* zr = work;
+        T* zi = work + h;
+        juntarSlotZero(re, im, zr, zi, h);
+        juntarBloco(re + 1, im + 1, zr + 1, zi + 1, f.giroR_.data() + 1, f.giroI_.data() + 1, h - 1);
+        nucleo(f.meia_, zr, zi, true);
+        const T esc = T(1) / static_cast<T>(f.n_);
+        for (std::size_t i = 0; i < h; ++i) {
+            out[2 * i] = zr[i] * esc;
+            out[2 * i + 1] = zi[i] * esc;
+        }
+    }
+
+    static R9_AUDIO_INLINE void realForwardScrambled(const FFT& f, const T* in, T* re, T* im, T* work) noexcept {
+        const std::size_t h = f.n_ / 2;
+        T* zr = work;
+        T* zi = work + h;
+        for (std::size_t i = 0; i < h; ++i) {
+            zr[i] = in[2 * i];
+            zi[i] = in[2 * i + 1];
+        }
+        nucleoDif(f.meia_, zr, zi);  // slot p holds Z[bitreverse(p)]
+        re[0] = zr[0] + zi[0];
+        im[0] = 0;
+        re[h] = zr[0] - zi[0];
+        im[h] = 0;
+        for (std::size_t s = 1; s < h; s <<= 1)
+            separarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
+    }
+
+    static R9_AUDIO_INLINE void realInverseScrambled(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
+        const std::size_t h = f.n_ / 2;
+        T* zr = work;
+        T* zi = work + h;
+        juntarSlotZero(re, im, zr, zi, h);
+        for (std::size_t s = 1; s < h; s <<= 1)
+            juntarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
+        nucleo(f.meia_, zr, zi, true, true);  // bit-reversed in, natural out
+        const T esc = T(1) / static_cast<T>(f.n_);
+        for (std::size_t i = 0; i < h; ++i) {
+            out[2 * i] = zr[i] * esc;
+            out[2 * i + 1] = zi[i] * esc;
+        }
+    }
+
+    // The baseline and the AVX2 + FMA compilations of each body.
+    static void transformarBase(const FFT& f, std::complex<T>* x, bool inv) noexcept { transformar(f, x, inv); }
+    static R9_AUDIO_ALVO_FMA void transformarFma(const FFT& f, std::complex<T>* x, bool inv) noexcept {
+        transformar(f, x, inv);
+    }
+    static void realForwardBase(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
+        realForward(f, in, re, im, w);
+    }
+    static R9_AUDIO_ALVO_FMA void realForwardFma(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
+        realForward(f, in, re, im, w);
+    }
+    static void realInverseBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
+        realInverse(f, re, im, out, w);
+    }
+    static R9_AUDIO_ALVO_FMA void realInverseFma(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
+        realInverse(f, re, im, out, w);
+    }
+    static void realForwardScrambledBase(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
+        realForwardScrambled(f, in, re, im, w);
+    }
+    static R9_AUDIO_ALVO_FMA void realForwardScrambledFma(const FFT& f, const T* in, T* re, T* im,
+                                                              T* w) noexcept {
+        realForwardScrambled(f, in, re, im, w);
+    }
+    static void realInverseScrambledBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
+        realInverseScrambled(f, re, im, out, w);
+    }
+    static R9_AUDIO_ALVO_FMA void realInverseScrambledFma(const FFT& f, const T* re, const T* im, T* out,
+                                                              T* w) noexcept {
+        realInverseScrambled(f, re, im, out, w);
+    }
+};
+
 template <class T>
 void FFT<T>::transformar(std::complex<T>* x, bool inversa) const noexcept {
     if (inteira_.m != n_) return;  // made without the complex tables
-    T* re = separado_.data();
-    T* im = re + n_;
-    for (std::size_t i = 0; i < n_; ++i) {
-        re[i] = x[i].real();
-        im[i] = x[i].imag();
-    }
-    inteira_.nucleo(re, im, inversa);
-    for (std::size_t i = 0; i < n_; ++i) x[i] = std::complex<T>(re[i], im[i]);
+    if (fma_) Corpo::transformarFma(*this, x, inversa);
+    else Corpo::transformarBase(*this, x, inversa);
 }
 
-// Packs even/odd samples as one complex sequence of n/2, transforms, then separates:
-// X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
 template <class T>
 void FFT<T>::realForward(const T* in, T* re, T* im, T* work) const noexcept {
-    const std::size_t h = n_ / 2;
-    T* zr = work;
-    T* zi = work + h;
-    // Even samples as real parts, odd ones as imaginary parts, straight into bit-reversed places.
-    const std::uint32_t* rev = meia_.rev.data();
-    for (std::size_t i = 0; i < h; ++i) {
-        zr[rev[i]] = in[2 * i];
-        zi[rev[i]] = in[2 * i + 1];
-    }
-    meia_.nucleo(zr, zi, false, true);
-    re[0] = zr[0] + zi[0];
-    im[0] = 0;
-    re[h] = zr[0] - zi[0];
-    im[h] = 0;
-    separarBloco(re + 1, im + 1, zr + 1, zi + 1, giroR_.data() + 1, giroI_.data() + 1, h - 1);
+    if (fma_) Corpo::realForwardFma(*this, in, re, im, work);
+    else Corpo::realForwardBase(*this, in, re, im, work);
 }
 
 template <class T>
 void FFT<T>::realInverse(const T* re, const T* im, T* out, T* work) const noexcept {
-    const std::size_t h = n_ / 2;
-    T* zr = work;
-    T* zi = work + h;
-    juntarSlotZero(re, im, zr, zi, h);
-    juntarBloco(re + 1, im + 1, zr + 1, zi + 1, giroR_.data() + 1, giroI_.data() + 1, h - 1);
-    meia_.nucleo(zr, zi, true);
-    const T esc = T(1) / static_cast<T>(n_);
-    for (std::size_t i = 0; i < h; ++i) {
-        out[2 * i] = zr[i] * esc;
-        out[2 * i + 1] = zi[i] * esc;
-    }
+    if (fma_) Corpo::realInverseFma(*this, re, im, out, work);
+    else Corpo::realInverseBase(*this, re, im, out, work);
 }
 
 template <class T>
 void FFT<T>::realForwardScrambled(const T* in, T* re, T* im, T* work) const noexcept {
-    const std::size_t h = n_ / 2;
-    T* zr = work;
-    T* zi = work + h;
-    for (std::size_t i = 0; i < h; ++i) {
-        zr[i] = in[2 * i];
-        zi[i] = in[2 * i + 1];
-    }
-    meia_.nucleoDif(zr, zi);  // slot p holds Z[bitreverse(p)]
-    re[0] = zr[0] + zi[0];
-    im[0] = 0;
-    re[h] = zr[0] - zi[0];
-    im[h] = 0;
-    for (std::size_t s = 1; s < h; s <<= 1)
-        separarBloco(re + s, im + s, zr + s, zi + s, giroEmbR_.data() + s, giroEmbI_.data() + s, s);
+    if (fma_) Corpo::realForwardScrambledFma(*this, in, re, im, work);
+    else Corpo::realForwardScrambledBase(*this, in, re, im, work);
 }
 
 template <class T>
 void FFT<T>::realInverseScrambled(const T* re, const T* im, T* out, T* work) const noexcept {
-    const std::size_t h = n_ / 2;
-    T* zr = work;
-    T* zi = work + h;
-    juntarSlotZero(re, im, zr, zi, h);
-    for (std::size_t s = 1; s < h; s <<= 1)
-        juntarBloco(re + s, im + s, zr + s, zi + s, giroEmbR_.data() + s, giroEmbI_.data() + s, s);
-    meia_.nucleo(zr, zi, true, true);  // bit-reversed in, natural out
-    const T esc = T(1) / static_cast<T>(n_);
-    for (std::size_t i = 0; i < h; ++i) {
-        out[2 * i] = zr[i] * esc;
-        out[2 * i + 1] = zi[i] * esc;
-    }
+    if (fma_) Corpo::realInverseScrambledFma(*this, re, im, out, work);
+    else Corpo::realInverseScrambledBase(*this, re, im, out, work);
 }
 
 template class FFT<float>;

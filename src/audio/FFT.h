@@ -2,14 +2,38 @@
 // wave tables. Tables are built in the constructor (control side); transforms never allocate.
 //
 // The butterflies run on split arrays (real parts apart from imaginary parts) so the compiler
-// vectorises them; the std::complex transforms convert on the way in and out.
+// vectorises them; the std::complex transforms convert on the way in and out. On x86 with GCC or
+// Clang every transform is compiled twice, for the baseline and for AVX2 + FMA, and an object
+// picks the second when the processor has it (R9_AUDIO_FMA below, also used by the convolver).
 #pragma once
 
 #include <complex>
 #include <cstdint>
 #include <vector>
 
+// Kernels compiled twice: R9_AUDIO_INLINE forces a kernel into its caller, so a caller marked
+// R9_AUDIO_ALVO_FMA gets the whole of it in AVX2 + FMA. Elsewhere both versions are the baseline.
+// Vectors stay 128 bits wide: the gain is in fused multiply-adds and three-operand forms; 256-bit
+// vectors made the transforms 15 % slower than the baseline on a first-generation Zen (two halves
+// per operation, and the short butterfly runs of the small sizes fall to scalar remainders).
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define R9_AUDIO_FMA 1
+#define R9_AUDIO_ALVO_FMA __attribute__((target("avx2,fma,prefer-vector-width=128")))
+#define R9_AUDIO_INLINE inline __attribute__((always_inline))
+#else
+#define R9_AUDIO_FMA 0
+#define R9_AUDIO_ALVO_FMA
+#if defined(_MSC_VER)
+#define R9_AUDIO_INLINE __forceinline
+#else
+#define R9_AUDIO_INLINE inline
+#endif
+#endif
+
 namespace audio {
+
+// Whether this processor runs the AVX2 + FMA kernels (always false where they are not built).
+bool simdFmaDisponivel() noexcept;
 
 template <class T>
 class FFT {
@@ -18,6 +42,11 @@ public:
     // real ones do not need them).
     explicit FFT(std::size_t n, bool complexo = false);
     std::size_t size() const noexcept { return n_; }
+
+    // The AVX2 + FMA kernels are used when available (the default); false forces the baseline
+    // ones (tests compare the two; results differ only in rounding).
+    void usarSimdFma(bool sim) noexcept { fma_ = sim && simdFmaDisponivel(); }
+    bool simdFma() const noexcept { return fma_; }
 
     // In-place complex transform, forward e^{-i..}, inverse e^{+i..} without the 1/n scaling; only
     // on an object made with `complexo` (otherwise x is left as it is).
@@ -43,12 +72,11 @@ private:
         std::vector<std::uint32_t> trocas;  // the same as pairs (i, j), i < j, to swap
         std::size_t m = 0;
         void montar(std::size_t m);
-        void nucleo(T* re, T* im, bool inversa, bool emOrdemInvertida = false) const noexcept;
-        // Decimation in frequency: natural order in, bit-reversed order out, forward only.
-        void nucleoDif(T* re, T* im) const noexcept;
     };
+    struct Corpo;  // the transforms' bodies and their two compilations (FFT.cpp)
     void transformar(std::complex<T>* x, bool inversa) const noexcept;
     std::size_t n_;
+    bool fma_;
     std::vector<T> giroR_, giroI_;  // e^{-2 pi i k / n}, k < n/2
     std::vector<T> giroEmbR_, giroEmbI_;  // the same at k = bitreverse(p), for the scrambled order
     Tabelas inteira_, meia_;        // transforms of size n and n/2

@@ -7,14 +7,52 @@ namespace audio {
 
 namespace {
 
-// a += x h over split spectra (restrict parameters, so the loop vectorises).
-void somarProduto(float* __restrict ar, float* __restrict ai, const float* __restrict xr,
-                  const float* __restrict xi, const float* __restrict hr, const float* __restrict hi,
-                  std::size_t bins) noexcept {
-    for (std::size_t i = 0; i < bins; ++i) {
-        ar[i] += xr[i] * hr[i] - xi[i] * hi[i];
-        ai[i] += xr[i] * hi[i] + xi[i] * hr[i];
+// a = sum_p X_p H_p over split spectra, a block of bins at a time: the block's sums stay in
+// registers across all the partitions, so the accumulator is written once instead of read and
+// written once per partition (the partitions' terms are added in the same order as before).
+// x[p]: spectrum p (real parts at 0, imaginary parts at ld); h: P spectra 2 ld apart.
+R9_AUDIO_INLINE void somarProdutos(const float* const* x, const float* h, std::size_t P, std::size_t ld,
+                                   std::size_t bins, float* __restrict ar, float* __restrict ai) noexcept {
+    constexpr std::size_t L = 16;
+    std::size_t b = 0;
+    for (; b + L <= bins; b += L) {
+        float sr[L] = {}, si[L] = {};
+        for (std::size_t p = 0; p < P; ++p) {
+            const float* __restrict xr = x[p] + b;
+            const float* __restrict xi = x[p] + ld + b;
+            const float* __restrict hr = h + p * 2 * ld + b;
+            const float* __restrict hi = hr + ld;
+            for (std::size_t i = 0; i < L; ++i) {
+                sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
+                si[i] += xr[i] * hi[i] + xi[i] * hr[i];
+            }
+        }
+        for (std::size_t i = 0; i < L; ++i) {
+            ar[b + i] = sr[i];
+            ai[b + i] = si[i];
+        }
     }
+    for (; b < bins; ++b) {
+        float sr = 0, si = 0;
+        for (std::size_t p = 0; p < P; ++p) {
+            const float xr = x[p][b], xi = x[p][ld + b];
+            const float hr = h[p * 2 * ld + b], hi = h[p * 2 * ld + ld + b];
+            sr += xr * hr - xi * hi;
+            si += xr * hi + xi * hr;
+        }
+        ar[b] = sr;
+        ai[b] = si;
+    }
+}
+
+void somarProdutosBase(const float* const* x, const float* h, std::size_t P, std::size_t ld, std::size_t bins,
+                       float* ar, float* ai) noexcept {
+    somarProdutos(x, h, P, ld, bins, ar, ai);
+}
+
+R9_AUDIO_ALVO_FMA void somarProdutosFma(const float* const* x, const float* h, std::size_t P, std::size_t ld,
+                                            std::size_t bins, float* ar, float* ai) noexcept {
+    somarProdutos(x, h, P, ld, bins, ar, ai);
 }
 
 }  // namespace
@@ -22,29 +60,31 @@ void somarProduto(float* __restrict ar, float* __restrict ai, const float* __res
 // One stage: block B, response segment [S, S + P*B) with S a multiple of B (S = 0 or S >= B).
 // Input block j (frames [jB, (j+1)B)) gives spectrum X_j of the last 2B inputs; output block j gets
 // sum_p H_p X_{j - S/B - p}, taking the last B points of the inverse transform.
-// Spectra are kept split (real parts, then imaginary parts, B + 1 each) so the multiply-add over
-// the partitions vectorises.
+// Spectra are kept split (B + 1 real parts, then as many imaginary parts, each run padded to `ld`
+// floats) so the multiply-add over the partitions vectorises.
 struct PartitionedConvolver::Estagio {
     int B;
     std::size_t s;  // S / B
     std::size_t P;
     std::size_t bins;
+    std::size_t ld;  // bins rounded up to 16: stride from real to imaginary parts
     FFT<float> fft;
-    std::vector<float> H;    // P spectra, 2 * bins each
-    std::vector<float> fdl;  // ring of (s + P) spectra of the latest inputs, 2 * bins each
+    std::vector<float> H;    // P spectra, 2 * ld each
+    std::vector<float> fdl;  // ring of (s + P) spectra of the latest inputs, 2 * ld each
+    std::vector<const float*> xs;  // per partition, the input spectrum it multiplies
     std::size_t cabeca = 0;  // index in fdl of the newest spectrum
     std::vector<float> entrada;  // 2B: previous block then current block
     std::vector<float> saida;    // B: output of the block in progress (s >= 1)
     std::vector<float> acum, trabalho, tempo;
     int pos = 0;  // frames of the current block received
 
-    float* espectroH(std::size_t p) noexcept { return H.data() + p * 2 * bins; }
-    float* espectroX(std::size_t i) noexcept { return fdl.data() + i * 2 * bins; }
+    float* espectroH(std::size_t p) noexcept { return H.data() + p * 2 * ld; }
+    float* espectroX(std::size_t i) noexcept { return fdl.data() + i * 2 * ld; }
 
     Estagio(const float* h, std::size_t len, std::size_t S, int b, std::size_t partes)
         : B(b), s(S / static_cast<std::size_t>(b)), P(partes), bins(static_cast<std::size_t>(b) + 1),
-          fft(static_cast<std::size_t>(2 * b)) {
-        H.assign(P * 2 * bins, 0.0f);
+          ld((bins + 15) / 16 * 16), fft(static_cast<std::size_t>(2 * b)) {
+        H.assign(P * 2 * ld, 0.0f);
         std::vector<float> seg(static_cast<std::size_t>(2 * B));
         trabalho.resize(static_cast<std::size_t>(2 * B));
         for (std::size_t p = 0; p < P; ++p) {
@@ -52,12 +92,13 @@ struct PartitionedConvolver::Estagio {
             const std::size_t ini = S + p * static_cast<std::size_t>(B);
             for (int i = 0; i < B && ini + static_cast<std::size_t>(i) < len; ++i)
                 seg[static_cast<std::size_t>(i)] = h[ini + static_cast<std::size_t>(i)];
-            fft.realForwardScrambled(seg.data(), espectroH(p), espectroH(p) + bins, trabalho.data());
+            fft.realForwardScrambled(seg.data(), espectroH(p), espectroH(p) + ld, trabalho.data());
         }
-        fdl.assign((s + P) * 2 * bins, 0.0f);
+        fdl.assign((s + P) * 2 * ld, 0.0f);
+        xs.resize(P);
         entrada.assign(static_cast<std::size_t>(2 * B), 0.0f);
         saida.assign(static_cast<std::size_t>(B), 0.0f);
-        acum.resize(2 * bins);
+        acum.resize(2 * ld);
         tempo.resize(static_cast<std::size_t>(2 * B));
     }
 
@@ -74,18 +115,16 @@ struct PartitionedConvolver::Estagio {
     void blocoCompleto() noexcept {
         const std::size_t n = s + P;
         cabeca = (cabeca + 1) % n;
-        fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + bins, trabalho.data());
-        std::fill(acum.begin(), acum.end(), 0.0f);
-        float* ar = acum.data();
-        float* ai = ar + bins;
+        fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + ld, trabalho.data());
         // Output block (j + 1) for s >= 1 uses X_{j+1-s-p}; for s == 0 block j uses X_{j-p}.
         const std::size_t base = s == 0 ? 0 : s - 1;
-        for (std::size_t p = 0; p < P; ++p) {
-            const std::size_t k = base + p;
-            const float* xr = espectroX((cabeca + n - k % n) % n);
-            const float* hr = espectroH(p);
-            somarProduto(ar, ai, xr, xr + bins, hr, hr + bins, bins);
-        }
+        for (std::size_t p = 0; p < P; ++p) xs[p] = espectroX((cabeca + n - (base + p) % n) % n);
+        float* ar = acum.data();
+        float* ai = ar + ld;
+        if (fft.simdFma())
+            somarProdutosFma(xs.data(), H.data(), P, ld, bins, ar, ai);
+        else
+            somarProdutosBase(xs.data(), H.data(), P, ld, bins, ar, ai);
         fft.realInverseScrambled(ar, ai, tempo.data(), trabalho.data());
         std::memcpy(saida.data(), tempo.data() + B, sizeof(float) * static_cast<std::size_t>(B));
         std::memmove(entrada.data(), entrada.data() + B, sizeof(float) * static_cast<std::size_t>(B));
@@ -113,6 +152,10 @@ PartitionedConvolver::PartitionedConvolver(const float* response, std::size_t le
 }
 
 PartitionedConvolver::~PartitionedConvolver() = default;
+
+void PartitionedConvolver::usarSimdFma(bool sim) noexcept {
+    for (auto& e : estagios_) e->fft.usarSimdFma(sim);
+}
 
 void PartitionedConvolver::reset() noexcept {
     for (auto& e : estagios_) e->zerar();

@@ -20,6 +20,9 @@ public:
     // Adds the convolution of the next `quantum` input frames to `out` (or writes when !accumulate).
     void process(const float* in, float* out, bool accumulate) noexcept;
     void reset() noexcept;
+    // The AVX2 + FMA kernels where the processor has them (default), or false for the baseline
+    // ones everywhere (tests compare the two).
+    void usarSimdFma(bool sim) noexcept;
     std::size_t length() const noexcept { return comprimento_; }
 
 private:

@@ -1,11 +1,15 @@
 // Real transforms: the scrambled-order spectra hold the same bins as the ordered ones, and each
-// inverse gives the input back, at every size the engine uses and the smallest ones.
+// inverse gives the input back, at every size the engine uses and the smallest ones, with the
+// baseline kernels and with the AVX2 + FMA ones (where the processor has them).
 #include "audio/FFT.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -19,11 +23,15 @@ std::size_t reverso(std::size_t p, std::size_t h) {
     return r;
 }
 
-class FFTReal : public ::testing::TestWithParam<std::size_t> {};
+class FFTReal : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
 
 TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
-    const std::size_t n = GetParam(), h = n / 2;
+    const auto [n, simdFma] = GetParam();
+    const std::size_t h = n / 2;
+    if (simdFma && !audio::simdFmaDisponivel()) GTEST_SKIP() << "sem AVX2 + FMA";
     audio::FFT<float> f(n);
+    f.usarSimdFma(simdFma);
+    ASSERT_EQ(f.simdFma(), simdFma);
     std::vector<float> x(n), re(h + 1), im(h + 1), er(h + 1), ei(h + 1), w(n), volta(n);
     std::uint32_t s = 7;
     for (float& v : x) v = static_cast<float>((s = s * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f;
@@ -45,12 +53,19 @@ TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
     for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(volta[i], x[i], 1e-5f) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tamanhos, FFTReal, ::testing::Values(4, 8, 16, 32, 64, 256, 2048, 16384));
+INSTANTIATE_TEST_SUITE_P(Tamanhos, FFTReal,
+                         ::testing::Combine(::testing::Values(4, 8, 16, 32, 64, 256, 2048, 16384), ::testing::Bool()),
+                         [](const auto& i) {
+                             return std::to_string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "_fma" : "_base");
+                         });
 
 // A known spectrum: a cosine at bin 3 of 64 gives n/2 at bins 3 and nothing elsewhere.
-TEST(FFTReal, CossenoCaiNoSeuBin) {
+class FFTConhecida : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FFTConhecida, CossenoCaiNoSeuBin) {
     const std::size_t n = 64;
     audio::FFT<float> f(n);
+    f.usarSimdFma(GetParam());
     std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1), w(n);
     for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(std::cos(2 * 3.14159265358979 * 3 * i / n));
     f.realForward(x.data(), re.data(), im.data(), w.data());
@@ -59,5 +74,29 @@ TEST(FFTReal, CossenoCaiNoSeuBin) {
         EXPECT_NEAR(im[k], 0.0f, 1e-4f) << k;
     }
 }
+
+// The complex transforms (periodic waves, in double): an impulse at 5 gives e^{-2 pi i 5 k / n},
+// and the inverse brings n times the impulse back.
+TEST_P(FFTConhecida, ImpulsoComplexoDaFaseLinear) {
+    const std::size_t n = 512;
+    audio::FFT<double> f(n, true);
+    f.usarSimdFma(GetParam());
+    std::vector<std::complex<double>> x(n);
+    x[5] = 1.0;
+    f.complexForward(x.data());
+    for (std::size_t k = 0; k < n; ++k) {
+        const double a = -2.0 * 3.14159265358979323846 * 5.0 * static_cast<double>(k) / static_cast<double>(n);
+        ASSERT_NEAR(x[k].real(), std::cos(a), 1e-12) << k;
+        ASSERT_NEAR(x[k].imag(), std::sin(a), 1e-12) << k;
+    }
+    f.complexInverse(x.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_NEAR(x[i].real(), i == 5 ? static_cast<double>(n) : 0.0, 1e-9) << i;
+        ASSERT_NEAR(x[i].imag(), 0.0, 1e-9) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FFTConhecida, ::testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "fma" : "base"); });
 
 }  // namespace

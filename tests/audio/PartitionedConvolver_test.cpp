@@ -1,12 +1,15 @@
 // The partitioned convolver against a direct convolution in double: responses that end on and
 // around the stage boundaries (128-frame head, 1024 and 8192 blocks), fed in 128-frame quanta,
-// with no latency, in both accumulate modes, and after reset().
+// with no latency, in both accumulate modes, and after reset(), with the baseline kernels and with
+// the AVX2 + FMA ones (where the processor has them).
 #include "audio/PartitionedConvolver.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -39,13 +42,14 @@ double erroDb(const std::vector<float>& y, const std::vector<double>& ref) {
     return 10.0 * std::log10(e / s + 1e-300);
 }
 
-class ConvolverComprimentos : public ::testing::TestWithParam<std::size_t> {};
+class ConvolverComprimentos : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
 
 // Float sums over up to ~20000 products, each stage's rounding apart: about -135 dB.
 constexpr double kTolDb = -110.0;
 
 TEST_P(ConvolverComprimentos, IgualAConvolucaoDireta) {
-    const std::size_t len = GetParam();
+    const auto [len, simdFma] = GetParam();
+    if (simdFma && !audio::simdFmaDisponivel()) GTEST_SKIP() << "sem AVX2 + FMA";
     constexpr int q = 128;
     // Response scaled like a reverb (decaying), input long enough to pass the whole response and
     // to wrap every stage's delay line at least once.
@@ -58,6 +62,7 @@ TEST_P(ConvolverComprimentos, IgualAConvolucaoDireta) {
     const std::vector<double> ref = direta(x, h);
 
     audio::PartitionedConvolver c(h.data(), h.size(), q);
+    c.usarSimdFma(simdFma);
     EXPECT_EQ(c.length(), len);
     std::vector<float> y(x.size(), 7.0f), acum(x.size(), 0.25f);
     for (std::size_t b = 0; b < quanta; ++b) c.process(x.data() + b * q, y.data() + b * q, false);
@@ -73,6 +78,11 @@ TEST_P(ConvolverComprimentos, IgualAConvolucaoDireta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronteiras, ConvolverComprimentos,
-                         ::testing::Values(1, 127, 128, 129, 1023, 1024, 1025, 8191, 8192, 8193, 16385, 20000));
+                         ::testing::Combine(::testing::Values(1, 127, 128, 129, 1023, 1024, 1025, 8191, 8192, 8193,
+                                                             16385, 20000),
+                                           ::testing::Bool()),
+                         [](const auto& i) {
+                             return std::to_string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "_fma" : "_base");
+                         });
 
 }  // namespace
