@@ -19,7 +19,7 @@ struct Termos {
 
 // cw, sw: cos and sin of w0 = 2 pi f / fs; qDb = 10^(Q/20) (lowpass/highpass); A = 10^(gain/40).
 template <BiquadFilterType T>
-inline Termos termos(double cw, double sw, double Q, double qDb, double A) noexcept {
+R9_EMBUTIR Termos termos(double cw, double sw, double Q, double qDb, double A) noexcept {
     if constexpr (T == BiquadFilterType::lowpass) {
         const double alpha = sw / (2 * qDb);
         return {(1 - cw) / 2, 1 - cw, (1 - cw) / 2, 1 + alpha, -2 * cw, 1 - alpha};
@@ -90,7 +90,7 @@ BiquadCoefficients coeficientes(BiquadFilterType type, double fs, double frequen
 
 // sin and cos of x in [0, pi] to double precision (series in x - pi/2, error below 3e-16), in a
 // form the compiler vectorises across frames.
-inline void senoCosseno(double x, double& s, double& c) noexcept {
+R9_EMBUTIR void senoCosseno(double x, double& s, double& c) noexcept {
     const double y = x - kPi / 2;  // sin x = cos y, cos x = -sin y, |y| <= pi/2
     const double z = y * y;
     const double sy = y * (1 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
@@ -102,6 +102,21 @@ inline void senoCosseno(double x, double& s, double& c) noexcept {
                       z * (1.0 / 2432902008176640000.0))))))))));
     s = cy;
     c = -sy;
+}
+
+// One quantum's terms, frame by frame, into arrays.
+template <BiquadFilterType T>
+R9_EMBUTIR void termosPorQuadro(const double* cw, const double* sw, const double* qv, const double* qd, const double* av,
+                                double* b0, double* b1, double* b2, double* a0, double* a1, double* a2) noexcept {
+    for (int i = 0; i < kRenderQuantum; ++i) {
+        const Termos t = termos<T>(cw[i], sw[i], qv[i], qd[i], av[i]);
+        b0[i] = t.b0;
+        b1[i] = t.b1;
+        b2[i] = t.b2;
+        a0[i] = t.a0;
+        a1[i] = t.a1;
+        a2[i] = t.a2;
+    }
 }
 
 }  // namespace
@@ -168,17 +183,18 @@ void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const f
     double* a1 = ca1_;
     double* a2 = ca2_;
     double a0[N];
-    porTipo(tipo_, [&]<BiquadFilterType T>() {
-        for (int i = 0; i < N; ++i) {
-            const Termos t = termos<T>(cw[i], sw[i], qv[i], qd[i], av[i]);
-            b0[i] = t.b0;
-            b1[i] = t.b1;
-            b2[i] = t.b2;
-            a0[i] = t.a0;
-            a1[i] = t.a1;
-            a2[i] = t.a2;
-        }
-    });
+    // A switch of its own rather than porTipo: a lambda would be compiled apart, for the plain
+    // instruction set, whatever this function was built for.
+    switch (tipo_) {
+        case BiquadFilterType::lowpass: termosPorQuadro<BiquadFilterType::lowpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::highpass: termosPorQuadro<BiquadFilterType::highpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::bandpass: termosPorQuadro<BiquadFilterType::bandpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::lowshelf: termosPorQuadro<BiquadFilterType::lowshelf>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::highshelf: termosPorQuadro<BiquadFilterType::highshelf>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::peaking: termosPorQuadro<BiquadFilterType::peaking>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::notch: termosPorQuadro<BiquadFilterType::notch>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+        case BiquadFilterType::allpass: termosPorQuadro<BiquadFilterType::allpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
+    }
     for (int i = 0; i < N; ++i) {
         // A degenerate frame (a0 zero or not finite) passes the signal through, as coeficientes().
         const bool ok = a0[i] != 0 && std::fabs(a0[i]) <= std::numeric_limits<double>::max();

@@ -2,6 +2,8 @@
 // a-rate frequency, detune, Q and gain; per-channel state. Graph's thread only.
 #pragma once
 
+#include "audio/vetorial.h"
+
 #include <limits>
 #include <vector>
 
@@ -62,6 +64,7 @@ private:
     template <class Coef>
     void filtrarPar(const float* xa, const float* xb, float* ya, float* yb, Estado& ea, Estado& eb,
                     Coef coef) noexcept;
+    R9_VETORIAL
     void coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
                                const float* gg) noexcept;
     // Per-frame coefficients while a param moves.

@@ -1,0 +1,75 @@
+// Per-node costs of the voices the engine builds most: a low-pass whose cutoff moves (coefficients
+// per frame), the same filter held still, a wavetable oscillator, and a gain. Each iteration renders
+// one quantum of a small graph in an offline context; the automation repeats, so every quantum
+// costs the same.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "audio/audio.h"
+
+namespace {
+
+constexpr float kTaxa = 44100.0f;
+
+// A source that never ends into `no` into the destination; `montar` builds it.
+template <class Montar>
+void rodar(benchmark::State& st, Montar montar) {
+    audio::OfflineAudioContext ctx(2, audio::kRenderQuantum, kTaxa);
+    montar(ctx);
+    for (auto _ : st) benchmark::DoNotOptimize(ctx.renderQuantum());
+    st.SetItemsProcessed(st.iterations() * audio::kRenderQuantum);
+}
+
+audio::AudioNode& fonte(audio::BaseAudioContext& ctx) {
+    audio::OscillatorOptions o;
+    o.type = audio::OscillatorType::sawtooth;
+    o.frequency = 110.0f;
+    auto* s = ctx.createOscillator(o);
+    s->start(0);
+    return *s;
+}
+
+void BM_FiltroMovel(benchmark::State& st) {
+    rodar(st, [](audio::BaseAudioContext& ctx) {
+        audio::BiquadFilterOptions fo;
+        fo.Q = 4.0f;
+        auto* f = ctx.createBiquadFilter(fo);
+        // A slow LFO sweeps the cutoff: every frame has its own coefficients.
+        f->frequency().setValueAtTime(3000.0f, 0);
+        audio::OscillatorOptions lo;
+        lo.frequency = 0.5f;
+        auto* lfo = ctx.createOscillator(lo);
+        auto* prof = ctx.createGain({{}, 2500.0f});
+        lfo->connect(*prof).connect(f->frequency());
+        lfo->start(0);
+        fonte(ctx).connect(*f).connect(ctx.destination());
+    });
+}
+BENCHMARK(BM_FiltroMovel);
+
+void BM_FiltroParado(benchmark::State& st) {
+    rodar(st, [](audio::BaseAudioContext& ctx) {
+        auto* f = ctx.createBiquadFilter();
+        fonte(ctx).connect(*f).connect(ctx.destination());
+    });
+}
+BENCHMARK(BM_FiltroParado);
+
+void BM_Oscilador(benchmark::State& st) {
+    rodar(st, [](audio::BaseAudioContext& ctx) { fonte(ctx).connect(ctx.destination()); });
+}
+BENCHMARK(BM_Oscilador);
+
+void BM_GanhoEstereo(benchmark::State& st) {
+    rodar(st, [](audio::BaseAudioContext& ctx) {
+        auto* g = ctx.createGain({{}, 0.5f});
+        auto* p = ctx.createStereoPanner();
+        fonte(ctx).connect(*p).connect(*g).connect(ctx.destination());
+    });
+}
+BENCHMARK(BM_GanhoEstereo);
+
+}  // namespace
+
+BENCHMARK_MAIN();
