@@ -117,37 +117,67 @@ R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* _
 
 // The packing steps of the real transforms over a run of L slots whose partners sit mirrored in
 // it (slot i pairs with slot L - 1 - i): bins 1..h-1 in order (bin k pairs with bin h - k), or one
-// octave block of the scrambled order.
+// octave block of the scrambled order. Each pair is done at once: the partner's terms are the
+// conjugates of the slot's own (w^{h-k} = -conj w^k), so one complex product serves both.
 // Forward, last step: the bins of n real samples from the n/2-point transform z of their even/odd
-// packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
+// packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i, and
+// X[h-k] = conj((Z[k] + conj Z[h-k]) / 2 - w^k (Z[k] - conj Z[h-k]) / 2i).
 template <class T>
 R9_AUDIO_INLINE void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
-                  const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
-    for (std::size_t i = 0; i < L; ++i) {
+                                  const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
+    const std::size_t meio = L / 2;
+    for (std::size_t i = 0; i < meio; ++i) {
+        const std::size_t j = L - 1 - i;
         const T ar = zr[i], ai = zi[i];
-        const T br = zr[L - 1 - i], bi = -zi[L - 1 - i];
+        const T br = zr[j], bi = -zi[j];
         const T parR = (ar + br) * T(0.5), parI = (ai + bi) * T(0.5);
         const T dr = ar - br, di = ai - bi;
         const T imparR = di * T(0.5), imparI = -dr * T(0.5);
+        const T tr = gr[i] * imparR - gi[i] * imparI;
+        const T ti = gr[i] * imparI + gi[i] * imparR;
+        re[i] = parR + tr;
+        im[i] = parI + ti;
+        re[j] = parR - tr;
+        im[j] = ti - parI;
+    }
+    if (L % 2 == 1) {  // the middle slot is its own partner
+        const std::size_t i = meio;
+        const T ar = zr[i], ai = zi[i];
+        const T parR = ar, parI = T(0);
+        const T imparR = ai, imparI = T(0);
         re[i] = parR + (gr[i] * imparR - gi[i] * imparI);
         im[i] = parI + (gr[i] * imparI + gi[i] * imparR);
     }
 }
 
 // Inverse, first step: the n/2-point sequence whose inverse transform gives the even/odd packing
-// of the samples.
+// of the samples: z = P + i D conj(w^k) with P = X[k] + conj X[h-k], D = X[k] - conj X[h-k], and
+// at the partner z' = conj(P) + i conj(D conj(w^k)).
 template <class T>
 R9_AUDIO_INLINE void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
-                 const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
-    for (std::size_t i = 0; i < L; ++i) {
+                                 const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
+    const std::size_t meio = L / 2;
+    for (std::size_t i = 0; i < meio; ++i) {
+        const std::size_t j = L - 1 - i;
         const T ar = re[i], ai = im[i];
-        const T br = re[L - 1 - i], bi = -im[L - 1 - i];
+        const T br = re[j], bi = -im[j];
         const T parR = ar + br, parI = ai + bi;
         const T dr = ar - br, di = ai - bi;
         const T ir = dr * gr[i] + di * gi[i];  // times conj(w)
         const T ii = di * gr[i] - dr * gi[i];
         zr[i] = parR - ii;
         zi[i] = parI + ir;
+        zr[j] = parR + ii;
+        zi[j] = ir - parI;
+    }
+    if (L % 2 == 1) {
+        const std::size_t i = meio;
+        const T dr = T(0), di = T(2) * im[i];
+        const T parR = T(2) * re[i];
+        const T ir = dr * gr[i] + di * gi[i];
+        const T ii = di * gr[i] - dr * gi[i];
+        zr[i] = parR - ii;
+        zi[i] = ir;
     }
 }
 

@@ -38,6 +38,17 @@ TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
     f.realForward(x.data(), re.data(), im.data(), w.data());
     f.realForwardScrambled(x.data(), er.data(), ei.data(), w.data());
     const float tol = 1e-5f * static_cast<float>(n);
+    // The ordered bins against the DFT's sum in double (sizes where n^2 terms stay cheap).
+    for (std::size_t k = 0; k <= h && n <= 2048; ++k) {
+        double sr = 0, si = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double a = -2.0 * 3.14159265358979323846 * static_cast<double>((k * i) % n) / static_cast<double>(n);
+            sr += x[i] * std::cos(a);
+            si += x[i] * std::sin(a);
+        }
+        ASSERT_NEAR(re[k], sr, tol) << "bin " << k;
+        ASSERT_NEAR(im[k], si, tol) << "bin " << k;
+    }
     EXPECT_NEAR(er[0], re[0], tol);
     EXPECT_NEAR(er[h], re[h], tol);
     EXPECT_EQ(ei[0], 0.0f);
