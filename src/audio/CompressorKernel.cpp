@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace audio {
 
@@ -21,6 +24,28 @@ float dbParaLinear(float db) { return std::exp(0.11512925464970229f * db); }  //
 float linearParaDb(float x) { return 20.0f * std::log10(x); }
 bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__linux__) && __GNUC__ >= 12 && \
+    !defined(__clang__)
+// An AVX2 copy beside the plain one, picked once by the processor at load time.
+#define R9_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define R9_CLONES
+#endif
+
+// GCC keeps a select of floating-point values as a branch while FP exceptions are assumed to
+// trap (a comparison could raise one), and a branch stops the vectoriser; nothing here reads the
+// exception flags.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-trapping-math")
+#endif
+
+// Vectorised kernels of a division. Within this region the compiler does not inline functions
+// compiled with other options (std::min and the like), so it has its own. log2 and exp2 are in
+// float, branch-free (selects only) so loops over a division vectorise, to a few float roundings.
+inline float menor(float a, float b) noexcept { return b < a ? b : a; }
+inline bool estranhoAqui(float x) noexcept { return x != x || x - x != 0.0f; }  // NaN or infinite
+
 // sin(pi/2 * g) for g in [0, 1] (the caller clamps), by its Taylor series to x^15 in double (error
 // below 1e-9, far under float resolution): the compressor needs it every frame and libm's sinf
 // costs more than the rest of the frame. Branch-free, so a loop over a division vectorises.
@@ -37,6 +62,166 @@ float senoMeioPi(float g) noexcept {
     p = p * x2 + 1.0;
     return static_cast<float>(x * p);
 }
+
+constexpr float kLog2e = 1.44269504088896341f;
+constexpr float kLn2 = 0.693147180559945309f;
+constexpr float kLog2de10 = 3.32192809488736235f;  // log2(10)
+
+std::uint32_t bitsDe(float x) noexcept {
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+float deBits(std::uint32_t b) noexcept {
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// log2(q) for a positive, normal, finite q: q = 2^e * m with m in [sqrt(1/2), sqrt(2)), and
+// ln(m) = 2 atanh(t), t = (m - 1) / (m + 1), |t| < 0.172, by its series to t^9 (truncation under
+// 1e-9; a few float roundings in all).
+inline float log2Pos(float q) noexcept {
+    const std::uint32_t b = bitsDe(q);
+    // The exponent field as a float: placed in the mantissa of 2^23 and 2^23 taken away.
+    const float campo = deBits((b >> 23) | 0x4b000000u) - 8388608.0f;
+    const float m0 = deBits((b & 0x007fffffu) | 0x3f800000u);
+    const float mMeio = 0.5f * m0, campoMais1 = campo + 1.0f;
+    const bool alto = m0 > 1.41421356f;
+    const float m = alto ? mMeio : m0;
+    const float e = (alto ? campoMais1 : campo) - 127.0f;
+    const float t = (m - 1.0f) / (m + 1.0f);
+    const float t2 = t * t;
+    float p = 2.0f / 9.0f;
+    p = p * t2 + 2.0f / 7.0f;
+    p = p * t2 + 2.0f / 5.0f;
+    p = p * t2 + 2.0f / 3.0f;
+    p = p * t2 + 2.0f;
+    return e + t * p * kLog2e;
+}
+
+// 2^y - 1 for y in [-1/2, 1/2] without the cancellation of 2^y - 1: the Taylor series of
+// e^x - 1, x = y ln 2, to degree 7.
+inline float exp2m1Perto(float y) noexcept {
+    const float x = y * kLn2;
+    float p = 1.0f / 5040.0f;
+    p = p * x + 1.0f / 720.0f;
+    p = p * x + 1.0f / 120.0f;
+    p = p * x + 1.0f / 24.0f;
+    p = p * x + 1.0f / 6.0f;
+    p = p * x + 0.5f;
+    p = p * x + 1.0f;
+    return p * x;
+}
+
+// 2^y, y clamped to [-126, 127]: y = r + f with r the nearest integer (by the 1.5 * 2^23 trick,
+// whose sum also holds r in its low bits for the exponent) and |f| <= 1/2.
+inline float exp2Lim(float y) noexcept {
+    y = y < -126.0f ? -126.0f : y;
+    y = y > 127.0f ? 127.0f : y;
+    constexpr float kMagico = 12582912.0f;  // 1.5 * 2^23
+    const float s = y + kMagico;
+    const float r = s - kMagico;
+    return (exp2m1Perto(y - r) + 1.0f) * deBits((bitsDe(s) + 127u) << 23);
+}
+
+// Detector input per frame of a division from the frame's peak over the channels: the attenuation
+// the static curve asks for (1 at or below the threshold and in near silence) and the rate at
+// which the detector releases towards it. With L = log2(attenuation): above the knee
+// L = base + (1 / ratio - 1) log2(peak) (the straight line in dB); in the knee
+// L = log2((t + (1 - e^{-k (peak - t)}) / k) / peak); the release rate is 10^(dB / 20 / frames)
+// - 1 = 2^(-L / frames) - 1 for an attenuation over 2 dB (L < -log2(10) / 10), else the 2 dB rate.
+// An infinite peak gives NaN, which the envelope turns into 1, as the per-frame formulas did.
+struct Detector {
+    float limiar, limiarJoelho;  // linear
+    float kLog2, invK, base, inclinacaoMenos1, invFramesSat, taxaSat2;
+    bool joelho;  // some frame of the division lies in the knee
+};
+
+R9_CLONES
+void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detector& d) noexcept {
+    constexpr int n = kDivisao;
+    constexpr float kLimite2Db = -kLog2de10 / 10.0f;
+    const float limiar = d.limiar, limiarJoelho = d.limiarJoelho, kLog2 = d.kLog2, invK = d.invK, base = d.base,
+                inclinacaoMenos1 = d.inclinacaoMenos1, invFramesSat = d.invFramesSat, taxaSat2 = d.taxaSat2;
+    // Every value is computed for every frame and the right one selected (no short-circuit tests
+    // either), which vectorises.
+    float q[n];  // what log2 is taken of: the peak, or in the knee the curve's value over the peak
+    if (d.joelho) {
+        for (int i = 0; i < n; ++i) {
+            const float p = pico[i];
+            // 1 - e^{-z} = -(2^{-z log2 e} - 1), without cancellation for a small z.
+            const float y = -kLog2 * (p - limiar);
+            const float perto = -exp2m1Perto(y), longe = 1.0f - exp2Lim(y);
+            const float razao = (limiar + (y > -0.5f ? perto : longe) * invK) / p;
+            q[i] = p < limiarJoelho ? razao : p;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) q[i] = pico[i];
+    }
+    // In the knee L is log2(q) itself; with no frame there, the test below is false for all.
+    const float joelhoAte = d.joelho ? limiarJoelho : 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float p = pico[i];
+        const bool ativo = (p > 0.0001f) & (p >= limiar);
+        const float lq = log2Pos(ativo ? q[i] : 1.0f);
+        const float reta = base + inclinacaoMenos1 * lq;
+        float L = p < joelhoAte ? lq : reta;
+        L = ativo ? L : 0.0f;
+        // 2^(-L / frames) - 1, near or far from 0.
+        const float y = -L * invFramesSat;
+        const float perto = exp2m1Perto(y), longe = exp2Lim(y) - 1.0f;
+        const float t = y < 0.5f ? perto : longe;
+        const float a = exp2Lim(L);
+        const bool finito = p <= 3.40282347e38f;
+        atenuacao[i] = finito ? a : std::numeric_limits<float>::quiet_NaN();
+        taxaSat[i] = (L < kLimite2Db) & finito ? t : taxaSat2;
+    }
+}
+
+// The envelope frame by frame over a division, in registers: the detector releases towards the
+// frame's attenuation at the frame's rate and attacks at once (min(1, ...) also turns a NaN into
+// 1); the gain moves towards `alvo` at the division's rate, or grows by it while releasing.
+R9_CLONES
+void envelope(const float* atenuacao, const float* taxaSat, float& detector, float& ganho, float alvo, float taxa,
+              float* ganhos) noexcept {
+    float det = detector, g = ganho;
+    const bool aproxima = taxa < 1;
+    for (int j = 0; j < kDivisao; ++j) {
+        const float a = atenuacao[j];
+        const float r = a > det ? taxaSat[j] : 1.0f;
+        det += (a - det) * r;
+        det = menor(1.0f, det);
+        if (aproxima) {
+            g += (alvo - g) * taxa;
+        } else {
+            g *= taxa;
+            g = menor(1.0f, g);
+        }
+        if (estranhoAqui(g)) g = 1;
+        ganhos[j] = g < 0.0f ? 0.0f : menor(g, 1.0f);
+    }
+    detector = det;
+    ganho = g;
+}
+
+// Output gain of a division: the sine of each frame's envelope times the makeup gain, applied to
+// the delayed samples. Returns the last frame's gain before makeup (for the meter).
+R9_CLONES
+float aplicarGanho(const float* ganhos, float mestre, const float* atrasados, float* const* out, int nc,
+                   int d) noexcept {
+    float totais[kDivisao];
+    for (int j = 0; j < kDivisao; ++j) totais[j] = senoMeioPi(ganhos[j]);
+    const float ultimo = totais[kDivisao - 1];
+    for (int j = 0; j < kDivisao; ++j) totais[j] *= mestre;
+    for (int c = 0; c < nc; ++c)
+        for (int j = 0; j < kDivisao; ++j) out[c][d + j] = atrasados[c * kDivisao + j] * totais[j];
+    return ultimo;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 }  // namespace
 
@@ -131,6 +316,17 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
     const float taxaSat2 = dbParaLinear(2.0f / framesSat) - 1.0f;
     const float kMedidorDivisao = 1.0f - std::exp(-static_cast<float>(kDivisao) / (sr_ * kMedidorRelease));
     const int nc = std::min(channels, static_cast<int>(atraso_.size()));
+    Detector det;
+    det.limiar = limiarLinear_;
+    det.limiarJoelho = limiarJoelhoLinear_;
+    det.kLog2 = k_ * kLog2e;
+    det.invK = 1.0f / k_;
+    det.base = static_cast<float>((static_cast<double>(yJoelhoDb_) - static_cast<double>(inclinacao_) * limiarJoelhoDb_) *
+                                  (3.32192809488736235 / 20.0));
+    det.inclinacaoMenos1 = inclinacao_ - 1.0f;
+    det.invFramesSat = 1.0f / framesSat;
+    det.taxaSat2 = taxaSat2;
+    det.joelho = false;
     for (int d = 0; d < frames; d += kDivisao) {
         // Envelope rate for this division, from where the detector stands.
         const float desejado = std::min(1.0f, std::max(0.0f, detector_));
@@ -154,49 +350,58 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             const float x = 0.25f / ef;
             taxa = 1.0f - std::pow(x, 1.0f / framesAtaque);
         }
-        // The envelope frame by frame; the delayed samples are taken as the line is written, and
-        // the output gain (a sine of the envelope) is computed for the whole division afterwards,
-        // where it vectorises.
-        float ganhos[kDivisao];
-        float* atrasados = atrasados_.data();  // channel c at c * kDivisao
-        for (int i = d; i < d + kDivisao; ++i) {
-            float pico = 0;
-            const unsigned leitura = (escrita_ - static_cast<unsigned>(preAtraso_)) & kMascara;
-            for (int c = 0; c < nc; ++c) {
-                const float s = in[c][i];
-                atraso_[static_cast<std::size_t>(c)][escrita_] = s;
-                pico = std::max(pico, std::fabs(s));
+        // Peak over the channels (a NaN sample counts as none), then the detector's input for
+        // every frame of the division at once: it depends on the input only, not on the envelope.
+        float pico[kDivisao];
+        for (int j = 0; j < kDivisao; ++j) pico[j] = 0;
+        for (int c = 0; c < nc; ++c) {
+            const float* x = in[c] + d;
+            for (int j = 0; j < kDivisao; ++j) {
+                const float s = std::fabs(x[j]);
+                pico[j] = pico[j] < s ? s : pico[j];
             }
-            // Detector on the undelayed input: attenuation the static curve asks for, released at
-            // a rate that grows with the attenuation (at least 2 dB per 2.5 ms).
-            float atenuacao = 1.0f;
-            float taxaSat = taxaSat2;
-            if (pico > 0.0001f && pico >= limiarLinear_) {
-                atenuacao = saturate(pico) / pico;
-                const float atenDb = -linearParaDb(atenuacao);
-                if (atenDb > 2.0f) taxaSat = dbParaLinear(atenDb / framesSat) - 1.0f;
-            }
-            const float r = atenuacao > detector_ ? taxaSat : 1.0f;
-            detector_ += (atenuacao - detector_) * r;
-            detector_ = std::min(1.0f, detector_);
-            if (estranho(detector_)) detector_ = 1;
-            if (taxa < 1) {
-                ganho_ += (desejadoEsc - ganho_) * taxa;
-            } else {
-                ganho_ *= taxa;
-                ganho_ = std::min(1.0f, ganho_);
-            }
-            if (estranho(ganho_)) ganho_ = 1;
-            ganhos[i - d] = std::clamp(ganho_, 0.0f, 1.0f);
-            for (int c = 0; c < nc; ++c) atrasados[c * kDivisao + (i - d)] = atraso_[static_cast<std::size_t>(c)][leitura];
-            escrita_ = (escrita_ + 1) & kMascara;
         }
-        float totais[kDivisao];
-        for (int j = 0; j < kDivisao; ++j) totais[j] = senoMeioPi(ganhos[j]);
-        const float ultimoGanhoPos = totais[kDivisao - 1];
-        for (int j = 0; j < kDivisao; ++j) totais[j] *= ganhoMestre_;
-        for (int c = 0; c < nc; ++c)
-            for (int j = 0; j < kDivisao; ++j) out[c][d + j] = atrasados[c * kDivisao + j] * totais[j];
+        float picoMax = 0, picoAtivoMin = std::numeric_limits<float>::infinity();
+        for (int j = 0; j < kDivisao; ++j) {
+            picoMax = std::max(picoMax, pico[j]);
+            if (pico[j] >= limiarLinear_) picoAtivoMin = std::min(picoAtivoMin, pico[j]);
+        }
+        float atenuacoes[kDivisao], taxasSat[kDivisao];
+        if (picoMax > 0.0001f && picoMax >= limiarLinear_) {
+            det.joelho = picoAtivoMin < limiarJoelhoLinear_;
+            detectar(pico, atenuacoes, taxasSat, det);
+        } else {
+            std::fill(atenuacoes, atenuacoes + kDivisao, 1.0f);
+            std::fill(taxasSat, taxasSat + kDivisao, taxaSat2);
+        }
+        // Pre-delay line, a division at a time (the write position is a multiple of 32, so the
+        // written block never wraps). With a delay of 32 frames or more the division reads only
+        // older frames and reads first; a shorter delay reads part of what this division writes.
+        float* atrasados = atrasados_.data();  // channel c at c * kDivisao
+        const unsigned leitura = (escrita_ - static_cast<unsigned>(preAtraso_)) & kMascara;
+        const unsigned antesDaVolta = std::min<unsigned>(kDivisao, kMascara + 1 - leitura);
+        const auto ler = [&] {
+            for (int c = 0; c < nc; ++c) {
+                const float* linha = atraso_[static_cast<std::size_t>(c)].data();
+                float* dst = atrasados + c * kDivisao;
+                std::copy(linha + leitura, linha + leitura + antesDaVolta, dst);
+                std::copy(linha, linha + (kDivisao - antesDaVolta), dst + antesDaVolta);
+            }
+        };
+        const auto escrever = [&] {
+            for (int c = 0; c < nc; ++c) std::copy(in[c] + d, in[c] + d + kDivisao, atraso_[static_cast<std::size_t>(c)].data() + escrita_);
+        };
+        if (preAtraso_ >= kDivisao) {
+            ler();
+            escrever();
+        } else {
+            escrever();
+            ler();
+        }
+        escrita_ = (escrita_ + kDivisao) & kMascara;
+        float ganhos[kDivisao];
+        envelope(atenuacoes, taxasSat, detector_, ganho_, desejadoEsc, taxa, ganhos);
+        const float ultimoGanhoPos = aplicarGanho(ganhos, ganhoMestre_, atrasados, out, nc, d);
         // Meter once per division (it only feeds `reduction`): falls at once, rises with the
         // 325 ms release over the division's 32 frames.
         const float realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDb(ultimoGanhoPos);

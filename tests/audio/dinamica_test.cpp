@@ -4,12 +4,15 @@
 // the delayed samples).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "audio/AudioBus.h"
+#include "audio/CompressorKernel.h"
 #include "audio/Oversampler.h"
 #include "audio/WaveShaperNode.h"
 
@@ -126,6 +129,206 @@ TEST(Oversampler, IgualAConvolucaoDiretaEmBlocosDeVariosTamanhos) {
             for (std::size_t i = 0; i < meio.size(); ++i) ASSERT_NEAR(baixo[i], meio[i], 5e-6) << "fator 4 descida " << i;
         } else {
             for (std::size_t i = 0; i < meio.size(); ++i) ASSERT_NEAR(baixo[i], meio[i], 2e-6) << "fator 2 descida " << i;
+        }
+    }
+}
+
+
+// ---- Compressor ----
+
+// The compressor frame by frame with the C library's functions: the same curve, detector, envelope
+// and pre-delay as the kernel, written as they read (one frame at a time, transcendental functions
+// where the formulas have them).
+class CompressorDireto {
+public:
+    CompressorDireto(float sr) : sr_(sr), pre_(std::min(1023, static_cast<int>(std::floor(0.006 * sr)))), linhas_(2, std::vector<float>(1024)) {}
+
+    void process(const float* const* in, float* const* out, int nc, int frames, float limiarDb, float joelhoDb, float razao,
+                 float ataque, float soltura) {
+        curva(limiarDb, joelhoDb, razao);
+        const float fAtaque = std::max(0.001f, ataque) * sr_, fSoltura = soltura * sr_, fSat = 0.0025f * sr_;
+        const float taxaSat2 = db2lin(2.0f / fSat) - 1.0f;
+        const float kMed = 1.0f - std::exp(-32.0f / (sr_ * 0.325f));
+        for (int d = 0; d < frames; d += 32) {
+            const float desejado = std::min(1.0f, std::max(0.0f, det_));
+            const float esc = std::asin(desejado) / 1.57079632679489661923f;
+            float dif = lin2db(g_ / esc);
+            float taxa;
+            const bool soltando = esc > g_;
+            if (std::isnan(dif) || std::isinf(dif)) dif = soltando ? -1.0f : 1.0f;
+            if (soltando) {
+                maxDif_ = -1;
+                const float x = 0.25f * (std::clamp(dif, -12.0f, 0.0f) + 12.0f);
+                const float z[4] = {0.09f * fSoltura, 0.16f * fSoltura, 0.42f * fSoltura, 0.98f * fSoltura};
+                const float fr = z[0] * (-(x - 1) * (x - 2) * (x - 3) / 6.0f) + z[1] * (x * (x - 2) * (x - 3) / 2.0f) +
+                                 z[2] * (-x * (x - 1) * (x - 3) / 2.0f) + z[3] * (x * (x - 1) * (x - 2) / 6.0f);
+                taxa = db2lin(5.0f / fr);
+            } else {
+                if (maxDif_ == -1 || maxDif_ < dif) maxDif_ = dif;
+                taxa = 1.0f - std::pow(0.25f / std::max(0.5f, maxDif_), 1.0f / fAtaque);
+            }
+            for (int i = d; i < d + 32; ++i) {
+                float pico = 0;
+                for (int c = 0; c < nc; ++c) {
+                    linhas_[c][escrita_] = in[c][i];
+                    pico = std::max(pico, std::fabs(in[c][i]));
+                }
+                float aten = 1.0f, ts = taxaSat2;
+                if (pico > 0.0001f && pico >= t_) {
+                    aten = saturar(pico) / pico;
+                    const float atenDb = -lin2db(aten);
+                    if (atenDb > 2.0f) ts = db2lin(atenDb / fSat) - 1.0f;
+                }
+                det_ += (aten - det_) * (aten > det_ ? ts : 1.0f);
+                det_ = std::min(1.0f, det_);
+                if (taxa < 1) {
+                    g_ += (esc - g_) * taxa;
+                } else {
+                    g_ = std::min(1.0f, g_ * taxa);
+                }
+                if (std::isnan(g_) || std::isinf(g_)) g_ = 1;
+                const float ganho = std::sin(1.57079632679489661923f * std::clamp(g_, 0.0f, 1.0f));
+                const unsigned leitura = (escrita_ - static_cast<unsigned>(pre_)) & 1023u;
+                for (int c = 0; c < nc; ++c) out[c][i] = linhas_[c][leitura] * ganho * mestre_;
+                escrita_ = (escrita_ + 1) & 1023u;
+                ultimo_ = ganho;
+            }
+            const float realDb = ultimo_ == 1.0f ? 0.0f : lin2db(ultimo_);
+            if (realDb < med_) med_ = realDb;
+            else med_ += (realDb - med_) * kMed;
+        }
+    }
+    float medidor() const { return med_; }
+
+private:
+    static float db2lin(float db) { return std::pow(10.0f, db / 20.0f); }
+    static float lin2db(float x) { return 20.0f * std::log10(x); }
+    float joelho(float x, float k) const { return x < t_ ? x : t_ + (1.0f - std::exp(-k * (x - t_))) / k; }
+    float saturar(float x) const {
+        if (x < tj_) return joelho(x, k_);
+        return db2lin(yj_ + incl_ * (lin2db(x) - tjDb_));
+    }
+    void curva(float limiarDb, float joelhoDb, float razao) {
+        t_ = db2lin(limiarDb);
+        incl_ = 1.0f / razao;
+        const float xk = db2lin(limiarDb + joelhoDb);
+        const auto inclinacao = [&](float k) {
+            if (xk < t_) return 1.0f;
+            const float x2 = xk * 1.001f;
+            return (lin2db(joelho(x2, k)) - lin2db(joelho(xk, k))) / (lin2db(x2) - lin2db(xk));
+        };
+        float lo = 0.1f, hi = 10000.0f, k = 5.0f;
+        for (int i = 0; i < 15; ++i) {
+            if (inclinacao(k) < incl_) hi = k;
+            else lo = k;
+            k = std::sqrt(lo * hi);
+        }
+        k_ = k;
+        tjDb_ = limiarDb + joelhoDb;
+        tj_ = db2lin(tjDb_);
+        yj_ = lin2db(joelho(tj_, k_));
+        mestre_ = std::pow(1.0f / saturar(1.0f), 0.6f);
+    }
+
+    float sr_;
+    int pre_;
+    std::vector<std::vector<float>> linhas_;
+    unsigned escrita_ = 0;
+    float t_ = 0, incl_ = 1, k_ = 1, tj_ = 0, tjDb_ = 0, yj_ = 0, mestre_ = 1;
+    float det_ = 0, g_ = 1, maxDif_ = -1, med_ = 0, ultimo_ = 1;
+};
+
+// Bursts of noise at `nivel` decaying over 40 ms, four per second, over a quieter sine, with a
+// different signal per channel.
+std::vector<std::vector<float>> rajadas(float sr, std::size_t n, float nivel) {
+    std::vector<std::vector<float>> s(2, std::vector<float>(n));
+    const auto r = ruido(2 * n, 1.0f, 17);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / sr;
+        const double env = std::exp(-std::fmod(t, 0.25) / 0.04);
+        for (std::size_t c = 0; c < 2; ++c)
+            s[c][i] = static_cast<float>(nivel * (env * r[2 * i + c] + 0.2 * std::sin(2 * kPi * 110 * t * (c + 1))));
+    }
+    return s;
+}
+
+struct CasoComp {
+    const char* nome;
+    float sr;
+    int canais;
+    float nivel, limiar, joelho, razao, ataque, soltura;
+};
+
+// Rates from the lowest allowed (a pre-delay shorter than the 32-frame division) to above 165 kHz
+// (a pre-delay within 32 frames of the line's length) and the clamped 1023 frames; a glue, a
+// limiter, the widest knee, ratio 1 and zero times.
+const CasoComp CASOS_COMP[] = {
+    {"Cola44k", 44100, 2, 0.9f, -14, 6, 2.5f, 0.01f, 0.2f},
+    {"Limitador48k", 48000, 2, 1.2f, -1.5f, 0, 20, 0.002f, 0.08f},
+    {"JoelhoLargoMono", 44100, 1, 0.7f, -40, 40, 12, 0.003f, 0.25f},
+    {"Razao1", 22050, 2, 0.9f, -24, 30, 1, 0.003f, 0.25f},
+    {"TemposZero", 44100, 2, 0.9f, -30, 10, 20, 0, 0},
+    {"Taxa3k", 3000, 2, 0.9f, -20, 10, 8, 0.003f, 0.25f},
+    {"Taxa170k", 170000, 2, 0.9f, -20, 10, 8, 0.003f, 0.25f},
+    {"Taxa768k", 768000, 1, 0.9f, -20, 10, 8, 0.003f, 0.25f},
+};
+
+void PrintTo(const CasoComp& c, std::ostream* os) { *os << c.nome; }
+
+class Compressor : public ::testing::TestWithParam<CasoComp> {};
+
+TEST_P(Compressor, IgualAoCalculoQuadroAQuadro) {
+    const CasoComp& c = GetParam();
+    const std::size_t n = static_cast<std::size_t>(c.sr * 0.6) / 128 * 128;
+    auto s = rajadas(c.sr, n, c.nivel);
+    // A stretch of silence, to release fully and come back.
+    std::fill(s[0].begin() + static_cast<std::ptrdiff_t>(n / 2), s[0].begin() + static_cast<std::ptrdiff_t>(n / 2 + n / 8), 0.0f);
+    std::fill(s[1].begin() + static_cast<std::ptrdiff_t>(n / 2), s[1].begin() + static_cast<std::ptrdiff_t>(n / 2 + n / 8), 0.0f);
+    CompressorKernel k(c.sr, 2);
+    CompressorDireto ref(c.sr);
+    std::vector<float> a0(128), a1(128), b0(128), b1(128);
+    float* outA[2] = {a0.data(), a1.data()};
+    float* outB[2] = {b0.data(), b1.data()};
+    double pior = 0;
+    for (std::size_t q = 0; q < n; q += 128) {
+        const float* ins[2] = {s[0].data() + q, s[1].data() + q};
+        k.process(ins, outA, c.canais, 128, c.limiar, c.joelho, c.razao, c.ataque, c.soltura);
+        ref.process(ins, outB, c.canais, 128, c.limiar, c.joelho, c.razao, c.ataque, c.soltura);
+        for (int ch = 0; ch < c.canais; ++ch)
+            for (int i = 0; i < 128; ++i) pior = std::max(pior, static_cast<double>(std::fabs(outA[ch][i] - outB[ch][i])));
+        ASSERT_NEAR(k.meteringGainDb(), ref.medidor(), 1e-3) << "quantum em " << q;
+    }
+    // A 16-bit step is 3e-5; the two agree to float rounding, far below it.
+    EXPECT_LT(pior, 2e-6) << c.nome;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Compressor, ::testing::ValuesIn(CASOS_COMP), [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(CompressorKernel, AmostraInfinitaOuNaNNaoQuebraOEnvelope) {
+    // An infinite sample sets the detector to 1 (no attenuation from it) and a NaN one counts as
+    // no peak, in the kernel as in the direct form; either way the output after it is finite.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float estranho : {inf, -inf, nan}) {
+        auto s = rajadas(44100, 4096, 0.9f);
+        s[0][1000] = estranho;
+        s[1][2000] = estranho;
+        CompressorKernel k(44100, 2);
+        CompressorDireto ref(44100);
+        std::vector<float> a0(128), a1(128), b0(128), b1(128);
+        float* outA[2] = {a0.data(), a1.data()};
+        float* outB[2] = {b0.data(), b1.data()};
+        for (std::size_t q = 0; q < 4096; q += 128) {
+            const float* ins[2] = {s[0].data() + q, s[1].data() + q};
+            k.process(ins, outA, 2, 128, -20, 10, 8, 0.003f, 0.25f);
+            ref.process(ins, outB, 2, 128, -20, 10, 8, 0.003f, 0.25f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i) {
+                    const std::size_t f = q + static_cast<std::size_t>(i);
+                    // The delayed odd sample itself comes out as it went in, times the gain.
+                    if (f == 1000 + 264 || f == 2000 + 264) continue;
+                    ASSERT_TRUE(std::isfinite(outA[ch][i])) << estranho << " quadro " << f;
+                    ASSERT_NEAR(outA[ch][i], outB[ch][i], 2e-6) << estranho << " quadro " << f;
+                }
         }
     }
 }
