@@ -115,6 +115,20 @@ R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* _
     }
 }
 
+// The last decimation-in-time stage (size m, twiddles w) for the second half of its outputs only,
+// z[m/2 + k] = z[k] - w^k z[m/2 + k], written as interleaved samples times `esc`.
+template <class T>
+R9_AUDIO_INLINE void metadeFinal(const T* __restrict zr, const T* __restrict zi, const T* __restrict wr,
+                                 const T* __restrict wi, std::size_t meio, T esc, T* __restrict out) noexcept {
+    for (std::size_t k = 0; k < meio; ++k) {
+        const T br = zr[meio + k], bi = zi[meio + k];
+        const T tr = br * wr[k] - bi * wi[k];
+        const T ti = br * wi[k] + bi * wr[k];
+        out[2 * k] = (zr[k] - tr) * esc;
+        out[2 * k + 1] = (zi[k] - ti) * esc;
+    }
+}
+
 // The packing steps of the real transforms over a run of L slots whose partners sit mirrored in
 // it (slot i pairs with slot L - 1 - i): bins 1..h-1 in order (bin k pairs with bin h - k), or one
 // octave block of the scrambled order. Each pair is done at once: the partner's terms are the
@@ -189,10 +203,13 @@ R9_AUDIO_INLINE void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std:
     zi[0] = (ai + bi) + (ar - br);
 }
 
-// Iterative radix-2, decimation in time, in place on split arrays, over the tables `t` of size m.
+// Iterative radix-2, decimation in time, in place on split arrays, over the tables `t` of size m;
+// `ate` < m stops after the stages of size `ate` (>= 8).
 template <class Tab, class T>
-R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInvertida = false) noexcept {
+R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInvertida = false,
+                            std::size_t ate = 0) noexcept {
     const std::size_t m = t.m;
+    if (ate == 0) ate = m;
     const auto& trocas = t.trocas;
     // Bit reversal from the list of pairs to swap (no branch to mispredict per element), unless the
     // caller already wrote the input in bit-reversed order.
@@ -231,7 +248,7 @@ R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrd
     std::size_t len = 8;
     // An odd number of stages left: one alone first, then two at a time.
     std::size_t estagios = 0;
-    for (std::size_t l = 8; l <= m; l <<= 1) ++estagios;
+    for (std::size_t l = 8; l <= ate; l <<= 1) ++estagios;
     if (estagios % 2 == 1) {
         const std::size_t meio = len / 2;
         for (std::size_t i = 0; i < m; i += len)
@@ -240,7 +257,7 @@ R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrd
         wi0 += meio;
         len <<= 1;
     }
-    for (; len <= m; len <<= 2) {
+    for (; len <= ate; len <<= 2) {
         // Stages of sizes len (twiddles a) and 2 len (twiddles b), blocks of 2 len.
         const std::size_t q = len / 2;
         const T* ar = wr0;
@@ -441,6 +458,28 @@ struct FFT<T>::Corpo {
         }
     }
 
+    // Overlap-save keeps only the last n/2 samples: the last stage computes only them and writes
+    // them scaled and interleaved, without the full output pass.
+    static R9_AUDIO_INLINE void realInverseScrambledSecondHalf(const FFT& f, const T* re, const T* im, T* out,
+                                                              T* work) noexcept {
+        const std::size_t h = f.n_ / 2;
+        if (h < 16) {  // the small sizes take the whole transform
+            T todo[32];
+            realInverseScrambled(f, re, im, todo, work);
+            for (std::size_t i = 0; i < h; ++i) out[i] = todo[h + i];
+            return;
+        }
+        T* zr = work;
+        T* zi = work + h;
+        juntarSlotZero(re, im, zr, zi, h);
+        for (std::size_t s = 1; s < h; s <<= 1)
+            juntarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
+        nucleo(f.meia_, zr, zi, true, true, h / 2);
+        const std::size_t base = h / 2 - 4;  // the twiddles of size h in the tables
+        metadeFinal(zr, zi, f.meia_.wr.data() + base, f.meia_.wiInv.data() + base, h / 2,
+                    T(1) / static_cast<T>(f.n_), out);
+    }
+
     // The baseline and the AVX2 + FMA compilations of each body.
     static void transformarBase(const FFT& f, std::complex<T>* x, bool inv) noexcept { transformar(f, x, inv); }
     static R9_AUDIO_ALVO_FMA void transformarFma(const FFT& f, std::complex<T>* x, bool inv) noexcept {
@@ -464,6 +503,13 @@ struct FFT<T>::Corpo {
     static R9_AUDIO_ALVO_FMA void realForwardScrambledFma(const FFT& f, const T* in, T* re, T* im,
                                                               T* w) noexcept {
         realForwardScrambled(f, in, re, im, w);
+    }
+    static void realInverseScrambledSecondHalfBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
+        realInverseScrambledSecondHalf(f, re, im, out, w);
+    }
+    static R9_AUDIO_ALVO_FMA void realInverseScrambledSecondHalfFma(const FFT& f, const T* re, const T* im, T* out,
+                                                                    T* w) noexcept {
+        realInverseScrambledSecondHalf(f, re, im, out, w);
     }
     static void realInverseScrambledBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
         realInverseScrambled(f, re, im, out, w);
@@ -503,6 +549,12 @@ template <class T>
 void FFT<T>::realInverseScrambled(const T* re, const T* im, T* out, T* work) const noexcept {
     if (fma_) Corpo::realInverseScrambledFma(*this, re, im, out, work);
     else Corpo::realInverseScrambledBase(*this, re, im, out, work);
+}
+
+template <class T>
+void FFT<T>::realInverseScrambledSecondHalf(const T* re, const T* im, T* out, T* work) const noexcept {
+    if (fma_) Corpo::realInverseScrambledSecondHalfFma(*this, re, im, out, work);
+    else Corpo::realInverseScrambledSecondHalfBase(*this, re, im, out, work);
 }
 
 template class FFT<float>;

@@ -64,6 +64,9 @@ public:
     // No bit-reversal pass is needed either way, so these cost less than the ordered ones.
     void realForwardScrambled(const T* in, T* re, T* im, T* work) const noexcept;
     void realInverseScrambled(const T* re, const T* im, T* out, T* work) const noexcept;
+    // The last n/2 samples of realInverseScrambled only (what overlap-save keeps), into out[0, n/2);
+    // cheaper than the whole.
+    void realInverseScrambledSecondHalf(const T* re, const T* im, T* out, T* work) const noexcept;
 
 private:
     struct Tabelas {

@@ -75,7 +75,7 @@ struct PartitionedConvolver::Estagio {
     std::size_t cabeca = 0;  // index in fdl of the newest spectrum
     std::vector<float> entrada;  // 2B: previous block then current block
     std::vector<float> saida;    // B: output of the block in progress (s >= 1)
-    std::vector<float> acum, trabalho, tempo;
+    std::vector<float> acum, trabalho;
     int pos = 0;  // frames of the current block received
 
     float* espectroH(std::size_t p) noexcept { return H.data() + p * 2 * ld; }
@@ -99,7 +99,6 @@ struct PartitionedConvolver::Estagio {
         entrada.assign(static_cast<std::size_t>(2 * B), 0.0f);
         saida.assign(static_cast<std::size_t>(B), 0.0f);
         acum.resize(2 * ld);
-        tempo.resize(static_cast<std::size_t>(2 * B));
     }
 
     void zerar() {
@@ -125,8 +124,7 @@ struct PartitionedConvolver::Estagio {
             somarProdutosFma(xs.data(), H.data(), P, ld, bins, ar, ai);
         else
             somarProdutosBase(xs.data(), H.data(), P, ld, bins, ar, ai);
-        fft.realInverseScrambled(ar, ai, tempo.data(), trabalho.data());
-        std::memcpy(saida.data(), tempo.data() + B, sizeof(float) * static_cast<std::size_t>(B));
+        fft.realInverseScrambledSecondHalf(ar, ai, saida.data(), trabalho.data());
         std::memmove(entrada.data(), entrada.data() + B, sizeof(float) * static_cast<std::size_t>(B));
     }
 };

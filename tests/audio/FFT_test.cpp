@@ -60,6 +60,10 @@ TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
     }
     f.realInverseScrambled(er.data(), ei.data(), volta.data(), w.data());
     for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(volta[i], x[i], 1e-5f) << i;
+    std::vector<float> metade(h + 1, 9.0f);
+    f.realInverseScrambledSecondHalf(er.data(), ei.data(), metade.data(), w.data());
+    for (std::size_t i = 0; i < h; ++i) ASSERT_NEAR(metade[i], x[h + i], 1e-5f) << "segunda metade, " << i;
+    EXPECT_EQ(metade[h], 9.0f);  // writes n/2 samples, no more
     f.realInverse(re.data(), im.data(), volta.data(), w.data());
     for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(volta[i], x[i], 1e-5f) << i;
 }
