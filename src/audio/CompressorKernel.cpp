@@ -24,6 +24,9 @@ float dbParaLinear(float db) { return std::exp(0.11512925464970229f * db); }  //
 float linearParaDb(float x) { return 20.0f * std::log10(x); }
 bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
+// One division of samples.
+inline void copiarDivisao(const float* de, float* para) noexcept { std::memcpy(para, de, kDivisao * sizeof(float)); }
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__linux__) && __GNUC__ >= 12 && \
     !defined(__clang__)
 // An AVX2 copy beside the plain one, picked once by the processor at load time.
@@ -44,23 +47,30 @@ bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 // compiled with other options (std::min and the like), so it has its own. log2 and exp2 are in
 // float, branch-free (selects only) so loops over a division vectorise, to a few float roundings.
 inline float menor(float a, float b) noexcept { return b < a ? b : a; }
+inline float absoluto(float x) noexcept {  // std::fabs, by clearing the sign bit
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    b &= 0x7fffffffu;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
 inline bool estranhoAqui(float x) noexcept { return x != x || x - x != 0.0f; }  // NaN or infinite
 
-// sin(pi/2 * g) for g in [0, 1] (the caller clamps), by its Taylor series to x^15 in double (error
-// below 1e-9, far under float resolution): the compressor needs it every frame and libm's sinf
-// costs more than the rest of the frame. Branch-free, so a loop over a division vectorises.
-float senoMeioPi(float g) noexcept {
-    const double x = static_cast<double>(g) * 1.5707963267948966;
-    const double x2 = x * x;
-    double p = -1.0 / 1307674368000.0;          // -1/15!
-    p = p * x2 + 1.0 / 6227020800.0;             // 1/13!
-    p = p * x2 - 1.0 / 39916800.0;               // -1/11!
-    p = p * x2 + 1.0 / 362880.0;                 // 1/9!
-    p = p * x2 - 1.0 / 5040.0;                   // -1/7!
-    p = p * x2 + 1.0 / 120.0;                    // 1/5!
-    p = p * x2 - 1.0 / 6.0;                      // -1/3!
-    p = p * x2 + 1.0;
-    return static_cast<float>(x * p);
+// sin(pi/2 * g) for g in [0, 1] (the caller clamps), by its Taylor series to x^13 in float
+// (truncation under 1e-9, then a few float roundings): the compressor needs it every frame and
+// libm's sinf costs more than the rest of the frame. Branch-free, so a loop over a division
+// vectorises.
+inline float senoMeioPi(float g) noexcept {
+    const float x = g * 1.57079632679489662f;
+    const float x2 = x * x;
+    float p = 1.0f / 6227020800.0f;  // 1/13!
+    p = p * x2 - 1.0f / 39916800.0f;  // -1/11!
+    p = p * x2 + 1.0f / 362880.0f;    // 1/9!
+    p = p * x2 - 1.0f / 5040.0f;      // -1/7!
+    p = p * x2 + 1.0f / 120.0f;       // 1/5!
+    p = p * x2 - 1.0f / 6.0f;         // -1/3!
+    p = p * x2 + 1.0f;
+    return x * p;
 }
 
 constexpr float kLog2e = 1.44269504088896341f;
@@ -123,6 +133,14 @@ inline float exp2Lim(float y) noexcept {
     const float s = y + kMagico;
     const float r = s - kMagico;
     return (exp2m1Perto(y - r) + 1.0f) * deBits((bitsDe(s) + 127u) << 23);
+}
+
+// 1 - x^e for x in (0, 1) and e > 0 (the attack rate, once per division), without the
+// cancellation of 1 - x^e near 1; the C library's form for other x.
+float umMenosPotencia(float x, float e) noexcept {
+    if (!(x >= 1.17549435e-38f && x < 1.0f)) return 1.0f - std::pow(x, e);
+    const float y = log2Pos(x) * e;
+    return y > -0.5f ? -exp2m1Perto(y) : 1.0f - exp2Lim(y);
 }
 
 // Detector input per frame of a division from the frame's peak over the channels: the attenuation
@@ -219,6 +237,43 @@ float aplicarGanho(const float* ganhos, float mestre, const float* atrasados, fl
     return ultimo;
 }
 
+// Per frame of a division, the peak over the channels (a NaN sample counts as none, as in
+// max(peak, |x|)); with the division's largest peak and the smallest one at or above the
+// threshold (infinity when none is).
+struct Picos {
+    float maximo, minimoAtivo;
+};
+
+R9_CLONES
+Picos picos(const float* const* in, int nc, int d, float limiar, float* pico) noexcept {
+    for (int j = 0; j < kDivisao; ++j) {
+        const float s = absoluto(in[0][d + j]);
+        pico[j] = s > 0.0f ? s : 0.0f;
+    }
+    for (int c = 1; c < nc; ++c) {
+        const float* x = in[c] + d;
+        for (int j = 0; j < kDivisao; ++j) {
+            const float s = absoluto(x[j]);
+            pico[j] = pico[j] < s ? s : pico[j];
+        }
+    }
+    // The peaks are non-negative and never NaN, so their bit patterns order as they do.
+    std::uint32_t maximo = 0, minimo = 0x7f800000u;
+    std::uint32_t bitsLimiar;
+    std::memcpy(&bitsLimiar, &limiar, sizeof bitsLimiar);
+    for (int j = 0; j < kDivisao; ++j) {
+        std::uint32_t b;
+        std::memcpy(&b, &pico[j], sizeof b);
+        maximo = b > maximo ? b : maximo;
+        const std::uint32_t ativo = b >= bitsLimiar ? b : 0x7f800000u;
+        minimo = ativo < minimo ? ativo : minimo;
+    }
+    Picos r;
+    std::memcpy(&r.maximo, &maximo, sizeof maximo);
+    std::memcpy(&r.minimoAtivo, &minimo, sizeof minimo);
+    return r;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif
@@ -312,8 +367,9 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
     const float framesAtaque = std::max(0.001f, attack) * sr_;
     const float framesRelease = release * sr_;
     const float framesSat = kSatRelease * sr_;
-    // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB.
-    const float taxaSat2 = dbParaLinear(2.0f / framesSat) - 1.0f;
+    // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB:
+    // 10^(2 / 20 / frames) - 1, without the cancellation of the subtraction.
+    const float taxaSat2 = static_cast<float>(std::expm1(0.11512925464970229 * 2.0 / framesSat));
     const float kMedidorDivisao = 1.0f - std::exp(-static_cast<float>(kDivisao) / (sr_ * kMedidorRelease));
     const int nc = std::min(channels, static_cast<int>(atraso_.size()));
     Detector det;
@@ -348,24 +404,13 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             if (maxDifAtaque_ == -1 || maxDifAtaque_ < difDb) maxDifAtaque_ = difDb;
             const float ef = std::max(0.5f, maxDifAtaque_);
             const float x = 0.25f / ef;
-            taxa = 1.0f - std::pow(x, 1.0f / framesAtaque);
+            taxa = umMenosPotencia(x, 1.0f / framesAtaque);
         }
-        // Peak over the channels (a NaN sample counts as none), then the detector's input for
-        // every frame of the division at once: it depends on the input only, not on the envelope.
+        // Peak over the channels, then the detector's input for every frame of the division at
+        // once: it depends on the input only, not on the envelope.
         float pico[kDivisao];
-        for (int j = 0; j < kDivisao; ++j) pico[j] = 0;
-        for (int c = 0; c < nc; ++c) {
-            const float* x = in[c] + d;
-            for (int j = 0; j < kDivisao; ++j) {
-                const float s = std::fabs(x[j]);
-                pico[j] = pico[j] < s ? s : pico[j];
-            }
-        }
-        float picoMax = 0, picoAtivoMin = std::numeric_limits<float>::infinity();
-        for (int j = 0; j < kDivisao; ++j) {
-            picoMax = std::max(picoMax, pico[j]);
-            if (pico[j] >= limiarLinear_) picoAtivoMin = std::min(picoAtivoMin, pico[j]);
-        }
+        const Picos pp = picos(in, nc, d, limiarLinear_, pico);
+        const float picoMax = pp.maximo, picoAtivoMin = pp.minimoAtivo;
         float atenuacoes[kDivisao], taxasSat[kDivisao];
         if (picoMax > 0.0001f && picoMax >= limiarLinear_) {
             det.joelho = picoAtivoMin < limiarJoelhoLinear_;
@@ -379,17 +424,21 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         // older frames and reads first; a shorter delay reads part of what this division writes.
         float* atrasados = atrasados_.data();  // channel c at c * kDivisao
         const unsigned leitura = (escrita_ - static_cast<unsigned>(preAtraso_)) & kMascara;
-        const unsigned antesDaVolta = std::min<unsigned>(kDivisao, kMascara + 1 - leitura);
+        const int antesDaVolta = static_cast<int>(std::min<unsigned>(kDivisao, kMascara + 1 - leitura));
         const auto ler = [&] {
             for (int c = 0; c < nc; ++c) {
                 const float* linha = atraso_[static_cast<std::size_t>(c)].data();
                 float* dst = atrasados + c * kDivisao;
-                std::copy(linha + leitura, linha + leitura + antesDaVolta, dst);
-                std::copy(linha, linha + (kDivisao - antesDaVolta), dst + antesDaVolta);
+                if (antesDaVolta == kDivisao) {
+                    copiarDivisao(linha + leitura, dst);
+                } else {
+                    std::copy(linha + leitura, linha + leitura + antesDaVolta, dst);
+                    std::copy(linha, linha + (kDivisao - antesDaVolta), dst + antesDaVolta);
+                }
             }
         };
         const auto escrever = [&] {
-            for (int c = 0; c < nc; ++c) std::copy(in[c] + d, in[c] + d + kDivisao, atraso_[static_cast<std::size_t>(c)].data() + escrita_);
+            for (int c = 0; c < nc; ++c) copiarDivisao(in[c] + d, atraso_[static_cast<std::size_t>(c)].data() + escrita_);
         };
         if (preAtraso_ >= kDivisao) {
             ler();

@@ -138,7 +138,8 @@ TEST(Oversampler, IgualAConvolucaoDiretaEmBlocosDeVariosTamanhos) {
 
 // The compressor frame by frame with the C library's functions: the same curve, detector, envelope
 // and pre-delay as the kernel, written as they read (one frame at a time, transcendental functions
-// where the formulas have them).
+// where the formulas have them; expm1 where a rate is a power minus 1, which at high rates is
+// within a few float steps of 0).
 class CompressorDireto {
 public:
     CompressorDireto(float sr) : sr_(sr), pre_(std::min(1023, static_cast<int>(std::floor(0.006 * sr)))), linhas_(2, std::vector<float>(1024)) {}
@@ -147,7 +148,7 @@ public:
                  float ataque, float soltura) {
         curva(limiarDb, joelhoDb, razao);
         const float fAtaque = std::max(0.001f, ataque) * sr_, fSoltura = soltura * sr_, fSat = 0.0025f * sr_;
-        const float taxaSat2 = db2lin(2.0f / fSat) - 1.0f;
+        const float taxaSat2 = db2linMenos1(2.0f / fSat);
         const float kMed = 1.0f - std::exp(-32.0f / (sr_ * 0.325f));
         for (int d = 0; d < frames; d += 32) {
             const float desejado = std::min(1.0f, std::max(0.0f, det_));
@@ -165,7 +166,7 @@ public:
                 taxa = db2lin(5.0f / fr);
             } else {
                 if (maxDif_ == -1 || maxDif_ < dif) maxDif_ = dif;
-                taxa = 1.0f - std::pow(0.25f / std::max(0.5f, maxDif_), 1.0f / fAtaque);
+                taxa = -std::expm1(std::log(0.25f / std::max(0.5f, maxDif_)) / fAtaque);  // 1 - x^(1 / frames)
             }
             for (int i = d; i < d + 32; ++i) {
                 float pico = 0;
@@ -177,7 +178,7 @@ public:
                 if (pico > 0.0001f && pico >= t_) {
                     aten = saturar(pico) / pico;
                     const float atenDb = -lin2db(aten);
-                    if (atenDb > 2.0f) ts = db2lin(atenDb / fSat) - 1.0f;
+                    if (atenDb > 2.0f) ts = db2linMenos1(atenDb / fSat);
                 }
                 det_ += (aten - det_) * (aten > det_ ? ts : 1.0f);
                 det_ = std::min(1.0f, det_);
@@ -202,6 +203,7 @@ public:
 
 private:
     static float db2lin(float db) { return std::pow(10.0f, db / 20.0f); }
+    static float db2linMenos1(float db) { return std::expm1(db * 0.11512925464970229f); }
     static float lin2db(float x) { return 20.0f * std::log10(x); }
     float joelho(float x, float k) const { return x < t_ ? x : t_ + (1.0f - std::exp(-k * (x - t_))) / k; }
     float saturar(float x) const {
