@@ -224,9 +224,12 @@ void AudioNode::mixInputs() noexcept {
     bool algum = false;
     for (auto& in : entradas_) {
         in.bus.setChannels(computedNumberOfChannels(in));
+        in.direto = nullptr;
         if (in.sources.size() == 1 && in.sources[0]->bus.channels() == in.bus.channels()) {
             const AudioBus& s = in.sources[0]->bus;
-            if (s.silent()) {
+            if (leEntradaDireta_ && in.sources[0]->owner != this) {
+                in.direto = &s;
+            } else if (s.silent()) {
                 in.bus.zero();
             } else {
                 in.bus.copyFrom(s, interpretacao_);
@@ -235,7 +238,7 @@ void AudioNode::mixInputs() noexcept {
             in.bus.zero();
             for (AudioNodeOutput* s : in.sources) in.bus.sumFrom(s->bus, interpretacao_);
         }
-        algum = algum || !in.bus.silent();
+        algum = algum || !in.leitura().silent();
     }
     if (algum) ultimoSomComEntrada_ = ctx_.currentFrame() + kRenderQuantum;
 }
@@ -256,7 +259,7 @@ bool AudioNode::podePular(const RenderQuantum&) const noexcept {
 
 bool AudioNode::allInputsSilent() const noexcept {
     for (const auto& in : entradas_)
-        if (!in.bus.silent()) return false;
+        if (!in.leitura().silent()) return false;
     return true;
 }
 

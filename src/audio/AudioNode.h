@@ -32,6 +32,10 @@ struct AudioNodeInput {
     int index = 0;
     AudioBus bus;
     std::vector<AudioNodeOutput*> sources;  // connections in, summed in this order
+    // The mixed input of this quantum: `bus`, or, for nodes that read it in place, the one source's
+    // own bus when nothing needs mixing (same channel count, not the node's own output).
+    const AudioBus* direto = nullptr;
+    const AudioBus& leitura() const noexcept { return direto ? *direto : bus; }
 };
 
 // What a node learns about the quantum it renders.
@@ -120,6 +124,8 @@ protected:
     virtual bool podePular(const RenderQuantum& q) const noexcept;
     bool saidasSilenciosas() const noexcept;
     bool silenciaSemEntrada_ = false;
+    // process() reads its inputs through leitura(), so a lone source's bus can serve without a copy.
+    bool leEntradaDireta_ = false;
     // With silent inputs this node would output silence and keep its state (default: the nodes
     // that set silenciaSemEntrada_). Filters, delays, the convolver and the compressor say so once
     // their tails are over.

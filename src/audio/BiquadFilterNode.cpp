@@ -219,6 +219,7 @@ BiquadFilterNode::BiquadFilterNode(BaseAudioContext& ctx, const BiquadFilterOpti
       q_(*this, "Q", 1.0f, -kMaxFloat, kMaxFloat),
       ganho_(*this, "gain", 0.0f, -kMaxFloat, 40.0f * std::log10(kMaxFloat)),
       tipo_(o.type) {
+    leEntradaDireta_ = true;
     registerParam(frequencia_);
     registerParam(detune_);
     registerParam(q_);
@@ -321,12 +322,12 @@ void BiquadFilterNode::filtrarPar(const float* xa, const float* xb, float* ya, f
 }
 
 void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
-    const int nc = in.bus.channels();
+    const int nc = entrada.channels();
     if (estado_.size() < static_cast<std::size_t>(nc)) estado_.resize(static_cast<std::size_t>(nc));
     // Silent input and a settled state: the tail is over.
-    if (in.bus.silent()) {
+    if (entrada.silent()) {
         bool parado = true;
         for (int c = 0; c < nc; ++c) {
             const Estado& e = estado_[static_cast<std::size_t>(c)];
@@ -373,7 +374,7 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
         }
         if (segue) {
             for (int ch = 0; ch < nc; ++ch) {
-                const float* x = in.bus.channel(ch);
+                const float* x = entrada.channel(ch);
                 std::copy(x, x + kRenderQuantum, out.bus.channel(ch));
                 const double u = x[kRenderQuantum - 1], p = x[kRenderQuantum - 2];
                 estado_[static_cast<std::size_t>(ch)] = Estado{u, p, u, p};
@@ -385,8 +386,8 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
     int ch = 0;
     // Two channels at once: two independent recursions side by side run almost as fast as one.
     for (; ch + 1 < nc; ch += 2) {
-        const float* xa = in.bus.channel(ch);
-        const float* xb = in.bus.channel(ch + 1);
+        const float* xa = entrada.channel(ch);
+        const float* xb = entrada.channel(ch + 1);
         float* ya = out.bus.channel(ch);
         float* yb = out.bus.channel(ch + 1);
         Estado& ea = estado_[static_cast<std::size_t>(ch)];
@@ -399,7 +400,7 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
             });
     }
     for (; ch < nc; ++ch) {
-        const float* x = in.bus.channel(ch);
+        const float* x = entrada.channel(ch);
         float* y = out.bus.channel(ch);
         Estado& e = estado_[static_cast<std::size_t>(ch)];
         if (constante)

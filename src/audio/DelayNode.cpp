@@ -12,6 +12,7 @@ DelayNode::DelayNode(BaseAudioContext& ctx, const DelayOptions& o)
     : AudioNode(ctx, "delay", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
       tempo_(*this, "delayTime", 0.0f, 0.0f, static_cast<float>(o.maxDelayTime)),
       maximo_(o.maxDelayTime) {
+    leEntradaDireta_ = true;
     registerParam(tempo_);
     init(o);
 }
@@ -41,11 +42,11 @@ void DelayNode::resetNode() noexcept {
 // "DelayNode" processing: every frame writes the input and reads delayTime * rate frames back with
 // linear interpolation. Inside a cycle the context reads this node's output one quantum late.
 void DelayNode::process(const RenderQuantum& q) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
-    const int nc = in.bus.channels();
+    const int nc = entrada.channels();
     if (linha_.size() < static_cast<std::size_t>(nc)) linha_.resize(static_cast<std::size_t>(nc), std::vector<float>(tamanho_, 0.0f));
-    if (in.bus.silent() && repousa()) {
+    if (entrada.silent() && repousa()) {
         setOutputChannels(out, nc);
         out.bus.zero();
         return;
@@ -78,10 +79,10 @@ void DelayNode::process(const RenderQuantum& q) noexcept {
         peso[i] = static_cast<float>(pos - static_cast<double>(i1));
         if (++w == tamanho_) w = 0;
     }
-    const bool silencio = in.bus.silent();
+    const bool silencio = entrada.silent();
     for (int ch = 0; ch < nc; ++ch) {
         float* l = linha_[static_cast<std::size_t>(ch)].data();
-        const float* x = in.bus.channel(ch);
+        const float* x = entrada.channel(ch);
         float* y = out.bus.channel(ch);
         w = escrita_;
         for (int i = 0; i < kRenderQuantum; ++i) {

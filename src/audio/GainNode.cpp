@@ -8,6 +8,7 @@ GainNode::GainNode(BaseAudioContext& ctx, const GainOptions& o)
     : AudioNode(ctx, "gain", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers),
       gain_(*this, "gain", 1.0f, -kMaxFloat, kMaxFloat) {
     silenciaSemEntrada_ = true;
+    leEntradaDireta_ = true;
     registerParam(gain_);
     init(o);
 }
@@ -19,11 +20,11 @@ void GainNode::init(const GainOptions& o) {
 }
 
 void GainNode::process(const RenderQuantum& q) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
-    const int nc = in.bus.channels();
+    const int nc = entrada.channels();
     setOutputChannels(out, nc);
-    if (in.bus.silent()) {
+    if (entrada.silent()) {
         // The timeline still advances: computing keeps `value` current for readers.
         if (!gain_.hasInputs()) {
             out.bus.zero();
@@ -31,7 +32,7 @@ void GainNode::process(const RenderQuantum& q) noexcept {
         }
     }
     const float* g = gain_.computeValues(q.frame, kRenderQuantum);
-    if (in.bus.silent()) {
+    if (entrada.silent()) {
         out.bus.zero();
         return;
     }
@@ -45,14 +46,14 @@ void GainNode::process(const RenderQuantum& q) noexcept {
         }
         out.bus.setSilent(false);
         for (int c = 0; c < nc; ++c) {
-            const float* x = in.bus.channel(c);
+            const float* x = entrada.channel(c);
             float* y = out.bus.channel(c);
             for (int i = 0; i < kRenderQuantum; ++i) y[i] = x[i] * k;
         }
     } else {
         out.bus.setSilent(false);
         for (int c = 0; c < nc; ++c) {
-            const float* x = in.bus.channel(c);
+            const float* x = entrada.channel(c);
             float* y = out.bus.channel(c);
             for (int i = 0; i < kRenderQuantum; ++i) y[i] = x[i] * g[i];
         }

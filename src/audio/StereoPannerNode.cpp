@@ -19,6 +19,7 @@ StereoPannerNode::StereoPannerNode(BaseAudioContext& ctx, const StereoPannerOpti
     : AudioNode(ctx, "stereoPanner", 1, 1, 2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers),
       pan_(*this, "pan", 0.0f, -1.0f, 1.0f) {
     silenciaSemEntrada_ = true;
+    leEntradaDireta_ = true;
     registerParam(pan_);
     saidas_[0].bus.reserve(2);
     init(o);
@@ -43,15 +44,15 @@ void StereoPannerNode::setChannelCountMode(ChannelCountMode m) {
 // "StereoPanner algorithm": equal-power; a mono input is spread by x = (pan + 1) / 2, a stereo input
 // keeps the near channel and folds part of the far one into it.
 void StereoPannerNode::process(const RenderQuantum& q) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
     setOutputChannels(out, 2);
-    if (in.bus.silent() && !pan_.hasInputs()) {
+    if (entrada.silent() && !pan_.hasInputs()) {
         out.bus.zero();
         return;
     }
     const float* p = pan_.computeValues(q.frame, kRenderQuantum);
-    if (in.bus.silent()) {
+    if (entrada.silent()) {
         out.bus.zero();
         return;
     }
@@ -59,8 +60,8 @@ void StereoPannerNode::process(const RenderQuantum& q) noexcept {
     float* l = out.bus.channel(0);
     float* r = out.bus.channel(1);
     const float meioPi = 1.5707963267948966f;
-    if (in.bus.channels() == 1) {
-        const float* x = in.bus.channel(0);
+    if (entrada.channels() == 1) {
+        const float* x = entrada.channel(0);
         float gl = 0, gr = 0;
         for (int i = 0; i < kRenderQuantum; ++i) {
             if (!k || i == 0) {
@@ -73,8 +74,8 @@ void StereoPannerNode::process(const RenderQuantum& q) noexcept {
             r[i] = x[i] * gr;
         }
     } else {
-        const float* xl = in.bus.channel(0);
-        const float* xr = in.bus.channel(1);
+        const float* xl = entrada.channel(0);
+        const float* xr = entrada.channel(1);
         float gl = 0, gr = 0, pan = 0;
         for (int i = 0; i < kRenderQuantum; ++i) {
             if (!k || i == 0) {
