@@ -200,14 +200,16 @@ void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detecto
 // The envelope frame by frame over a division, in registers: the detector releases towards the
 // frame's attenuation at the frame's rate and attacks at once (min(1, ...) also turns a NaN into
 // 1); the gain moves towards `alvo` at the division's rate, or grows by it while releasing.
+// With `constante` (every frame has the same attenuation and rate, as below the threshold), a
+// state that one frame's step leaves as it is stays so for the division: the envelope at rest, or
+// stuck a float step from its target, skips the loop with the same result.
 R9_CLONES
 void envelope(const float* atenuacao, const float* taxaSat, float& detector, float& ganho, float alvo, float taxa,
-              float* ganhos) noexcept {
+              bool constante, float* ganhos) noexcept {
     float det = detector, g = ganho;
     const bool aproxima = taxa < 1;
-    for (int j = 0; j < kDivisao; ++j) {
-        const float a = atenuacao[j];
-        const float r = a > det ? taxaSat[j] : 1.0f;
+    const auto passo = [&](float a, float ts) {
+        const float r = a > det ? ts : 1.0f;
         det += (a - det) * r;
         det = menor(1.0f, det);
         if (aproxima) {
@@ -217,6 +219,19 @@ void envelope(const float* atenuacao, const float* taxaSat, float& detector, flo
             g = menor(1.0f, g);
         }
         if (estranhoAqui(g)) g = 1;
+    };
+    if (constante) {
+        passo(atenuacao[0], taxaSat[0]);
+        if (det == detector && g == ganho) {
+            const float saida = g < 0.0f ? 0.0f : menor(g, 1.0f);
+            for (int j = 0; j < kDivisao; ++j) ganhos[j] = saida;
+            return;
+        }
+        det = detector;
+        g = ganho;
+    }
+    for (int j = 0; j < kDivisao; ++j) {
+        passo(atenuacao[j], taxaSat[j]);
         ganhos[j] = g < 0.0f ? 0.0f : menor(g, 1.0f);
     }
     detector = det;
@@ -412,7 +427,8 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         const Picos pp = picos(in, nc, d, limiarLinear_, pico);
         const float picoMax = pp.maximo, picoAtivoMin = pp.minimoAtivo;
         float atenuacoes[kDivisao], taxasSat[kDivisao];
-        if (picoMax > 0.0001f && picoMax >= limiarLinear_) {
+        const bool ativa = picoMax > 0.0001f && picoMax >= limiarLinear_;
+        if (ativa) {
             det.joelho = picoAtivoMin < limiarJoelhoLinear_;
             detectar(pico, atenuacoes, taxasSat, det);
         } else {
@@ -449,7 +465,7 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         }
         escrita_ = (escrita_ + kDivisao) & kMascara;
         float ganhos[kDivisao];
-        envelope(atenuacoes, taxasSat, detector_, ganho_, desejadoEsc, taxa, ganhos);
+        envelope(atenuacoes, taxasSat, detector_, ganho_, desejadoEsc, taxa, !ativa, ganhos);
         const float ultimoGanhoPos = aplicarGanho(ganhos, ganhoMestre_, atrasados, out, nc, d);
         // Meter once per division (it only feeds `reduction`): falls at once, rises with the
         // 325 ms release over the division's 32 frames.
