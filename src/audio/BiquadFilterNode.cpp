@@ -283,7 +283,8 @@ void BiquadFilterNode::filtrarUm(const float* x, float* y, Estado& e, Coef coef)
     for (int i = 0; i < kRenderQuantum; ++i) {
         const BiquadCoefficients& c = coef(i);
         const double xn = x[i];
-        const double yn = c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        // The a1 y1 term last: the next frame waits on one product and one subtraction only.
+        const double yn = (c.b0 * xn + c.b1 * x1 + c.b2 * x2 - c.a2 * y2) - c.a1 * y1;
         x2 = x1;
         x1 = xn;
         y2 = y1;
@@ -302,8 +303,8 @@ void BiquadFilterNode::filtrarPar(const float* xa, const float* xb, float* ya, f
     for (int i = 0; i < kRenderQuantum; ++i) {
         const BiquadCoefficients& c = coef(i);
         const double xa0 = xa[i], xb0 = xb[i];
-        const double ya0 = c.b0 * xa0 + c.b1 * a1x + c.b2 * a2x - c.a1 * a1y - c.a2 * a2y;
-        const double yb0 = c.b0 * xb0 + c.b1 * b1x + c.b2 * b2x - c.a1 * b1y - c.a2 * b2y;
+        const double ya0 = (c.b0 * xa0 + c.b1 * a1x + c.b2 * a2x - c.a2 * a2y) - c.a1 * a1y;
+        const double yb0 = (c.b0 * xb0 + c.b1 * b1x + c.b2 * b2x - c.a2 * b2y) - c.a1 * b1y;
         a2x = a1x;
         a1x = xa0;
         a2y = a1y;
