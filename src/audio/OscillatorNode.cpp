@@ -1,4 +1,5 @@
 #include "audio/OscillatorNode.h"
+#include "audio/vetorial.h"
 
 #include <cmath>
 
@@ -60,6 +61,53 @@ void OscillatorNode::setPeriodicWave(PeriodicWavePtr w) {
     tipo_ = OscillatorType::custom;
     onda_ = std::move(w);
 }
+
+namespace {
+
+#if defined(__GNUC__) || defined(__clang__)
+typedef float F4 __attribute__((vector_size(16)));
+typedef double D2 __attribute__((vector_size(16)));
+typedef long long L2 __attribute__((vector_size(16)));
+
+// Frames [b, b + 4k) four at a time, each lane with its own phase stepping by 4 inc (so the frames
+// do not wait on each other; the phases agree with the frame-by-frame walk to double rounding):
+// both tables read with linear interpolation and blended by `mistura`. Leaves `fase` at the first
+// frame not written and returns that frame. Needs 0 <= inc and 4 inc < n.
+R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int N,
+                          float* y, int b, int e) noexcept {
+    const double n = N;
+    const D2 nn = {n, n}, passo = {4 * inc, 4 * inc};
+    D2 p01 = {fase, fase + inc}, p23 = {fase + 2 * inc, fase + 3 * inc};
+    p01 -= (D2)((L2)(p01 >= nn) & (L2)nn);
+    p23 -= (D2)((L2)(p23 >= nn) & (L2)nn);
+    const F4 m = {mistura, mistura, mistura, mistura};
+    int i = b;
+    for (; i + 4 <= e; i += 4) {
+        const int k0 = static_cast<int>(p01[0]), k1 = static_cast<int>(p01[1]);
+        const int k2 = static_cast<int>(p23[0]), k3 = static_cast<int>(p23[1]);
+        const F4 t = {static_cast<float>(p01[0] - k0), static_cast<float>(p01[1] - k1),
+                      static_cast<float>(p23[0] - k2), static_cast<float>(p23[1] - k3)};
+        const F4 a0 = {alta[k0], alta[k1], alta[k2], alta[k3]};
+        const F4 a1 = {alta[k0 + 1], alta[k1 + 1], alta[k2 + 1], alta[k3 + 1]};
+        const F4 b0 = {baixa[k0], baixa[k1], baixa[k2], baixa[k3]};
+        const F4 b1 = {baixa[k0 + 1], baixa[k1 + 1], baixa[k2 + 1], baixa[k3 + 1]};
+        const F4 sa = a0 + t * (a1 - a0);
+        const F4 sb = b0 + t * (b1 - b0);
+        const F4 v = sa + m * (sb - sa);
+        __builtin_memcpy(y + i, &v, sizeof v);
+        p01 += passo;
+        p23 += passo;
+        p01 -= (D2)((L2)(p01 >= nn) & (L2)nn);
+        p23 -= (D2)((L2)(p23 >= nn) & (L2)nn);
+    }
+    fase = p01[0];
+    return i;
+}
+#else
+int lerQuatro(const float*, const float*, float, double&, double, int, float*, int b, int) noexcept { return b; }
+#endif
+
+}  // namespace
 
 void OscillatorNode::process(const RenderQuantum& q) noexcept {
     AudioNodeOutput& out = saidas_[0];
@@ -123,7 +171,9 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
         w.tablesFor(fr, baixa, alta, mistura);
         // The increment is a float product (table size / rate in float), as in browsers.
         const double inc = static_cast<double>(fr * escalaTaxaF);
-        for (int i = b; i < e; ++i) {
+        int i = b;
+        if (inc >= 0 && 4 * inc < N) i = lerQuatro(alta, baixa, mistura, fase, inc, N, y, b, e);
+        for (; i < e; ++i) {
             y[i] = amostra(fase);
             fase += inc;
             embrulhar(fase);
