@@ -107,6 +107,29 @@ void AudioBufferSourceNode::process(const RenderQuantum& q) noexcept {
     }
     int i = b;
     bool acabou = false;
+    // A sample played at its own rate, not looping, with the quantum inside the buffer and the
+    // duration: the playhead moves by exactly one frame, so the fraction stays put and every frame
+    // reads the same way (the same values as the walk below, which adds 1.0 exactly).
+    if (!fazLoop && passo == 1.0 && posicao_ >= 0) {
+        const int n = e - i;
+        const double fl = std::floor(posicao_);
+        const std::size_t i0 = static_cast<std::size_t>(fl);
+        const bool cabe = fl + n < len && (limiteDuracao < 0 || tocado_ + (n - 1) < limiteDuracao);
+        if (cabe) {
+            const float t = static_cast<float>(posicao_ - fl);
+            for (int c = 0; c < nc; ++c) {
+                const float* x = buf.getChannelData(c) + i0;
+                float* y = out.bus.channel(c) + i;
+                if (t == 0.0f)
+                    std::copy(x, x + n, y);
+                else
+                    for (int k = 0; k < n; ++k) y[k] = x[k] + t * (x[k + 1] - x[k]);
+            }
+            posicao_ += n;
+            tocado_ += n;
+            i = e;
+        }
+    }
     for (; i < e; ++i) {
         if (limiteDuracao >= 0 && tocado_ >= limiteDuracao) {
             acabou = true;

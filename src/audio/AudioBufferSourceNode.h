@@ -50,7 +50,7 @@ private:
     double offset_ = 0;
     std::optional<double> duracao_;
     double posicao_ = 0;      // playhead in buffer frames (buffer rate)
-    double tocado_ = 0;       // seconds of buffer time played (for duration)
+    double tocado_ = 0;       // buffer frames played (for duration)
     bool posIniciada_ = false;
 };
 
