@@ -235,8 +235,14 @@ void AudioNode::mixInputs() noexcept {
                 in.bus.copyFrom(s, interpretacao_);
             }
         } else {
-            in.bus.zero();
-            for (AudioNodeOutput* s : in.sources) in.bus.sumFrom(s->bus, interpretacao_);
+            // The first sounding source of the same layout is copied rather than added to zeros.
+            std::size_t k = 0;
+            while (k < in.sources.size() && in.sources[k]->bus.silent()) ++k;
+            if (k < in.sources.size() && in.sources[k]->bus.channels() == in.bus.channels())
+                in.bus.copyFrom(in.sources[k++]->bus, interpretacao_);
+            else
+                in.bus.zero();
+            for (; k < in.sources.size(); ++k) in.bus.sumFrom(in.sources[k]->bus, interpretacao_);
         }
         algum = algum || !in.leitura().silent();
     }
