@@ -22,6 +22,9 @@ constexpr float kZonas[4] = {0.09f, 0.16f, 0.42f, 0.98f};
 
 float dbParaLinear(float db) { return std::exp(0.11512925464970229f * db); }  // 10^(db/20)
 float linearParaDb(float x) { return 20.0f * std::log10(x); }
+// The same in the render loop (twice per division): the C library's log2f is several times
+// quicker than its log10f; the two differ in the last bit.
+float linearParaDbRender(float x) { return 6.02059991327962390f * std::log2(x); }
 bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
 // One division of samples.
@@ -402,7 +405,7 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         // Envelope rate for this division, from where the detector stands.
         const float desejado = std::min(1.0f, std::max(0.0f, detector_));
         const float desejadoEsc = std::asin(desejado) / kMeioPi;
-        float difDb = linearParaDb(ganho_ / desejadoEsc);
+        float difDb = linearParaDbRender(ganho_ / desejadoEsc);
         float taxa;
         const bool soltando = desejadoEsc > ganho_;
         // A target of zero (the detector starts there) gives an infinite difference: taken as 1 dB
@@ -469,7 +472,7 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         const float ultimoGanhoPos = aplicarGanho(ganhos, ganhoMestre_, atrasados, out, nc, d);
         // Meter once per division (it only feeds `reduction`): falls at once, rises with the
         // 325 ms release over the division's 32 frames.
-        const float realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDb(ultimoGanhoPos);
+        const float realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDbRender(ultimoGanhoPos);
         if (realDb < medidor_) medidor_ = realDb;
         else medidor_ += (realDb - medidor_) * kMedidorDivisao;
         if (std::fabs(medidor_) < 1e-20f) medidor_ = 0;
