@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define R9_AUDIO_PREBUSCAR(p) __builtin_prefetch(p)
+#else
+#define R9_AUDIO_PREBUSCAR(p) ((void)0)
+#endif
+
 namespace audio {
 
 namespace {
@@ -17,11 +23,22 @@ R9_AUDIO_INLINE void somarProdutos(const float* const* x, const float* h, std::s
     std::size_t b = 0;
     for (; b + L <= bins; b += L) {
         float sr[L] = {}, si[L] = {};
+        // Spectra too large to stay in the near caches (the long stages): fetch each run's lines
+        // eight blocks ahead. The 4 P interleaved streams are more than the hardware prefetcher
+        // follows: a whole render ran 3 % faster with it (the kernel bench, its spectra in the
+        // last-level cache, does not show it).
+        const bool adiante = ld >= 4096 && b + 9 * L <= ld;
         for (std::size_t p = 0; p < P; ++p) {
             const float* __restrict xr = x[p] + b;
             const float* __restrict xi = x[p] + ld + b;
             const float* __restrict hr = h + p * 2 * ld + b;
             const float* __restrict hi = hr + ld;
+            if (adiante) {
+                R9_AUDIO_PREBUSCAR(xr + 8 * L);
+                R9_AUDIO_PREBUSCAR(xi + 8 * L);
+                R9_AUDIO_PREBUSCAR(hr + 8 * L);
+                R9_AUDIO_PREBUSCAR(hi + 8 * L);
+            }
             for (std::size_t i = 0; i < L; ++i) {
                 sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
                 si[i] += xr[i] * hi[i] + xi[i] * hr[i];
