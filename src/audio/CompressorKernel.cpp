@@ -301,6 +301,10 @@ Picos picos(const float* const* in, int nc, int d, float limiar, float* pico) no
 CompressorKernel::CompressorKernel(float sampleRate, int maxChannels)
     : sr_(sampleRate), preAtraso_(static_cast<int>(std::floor(0.006 * sampleRate))) {
     if (preAtraso_ > static_cast<int>(kMascara)) preAtraso_ = static_cast<int>(kMascara);
+    // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB:
+    // 10^(2 / 20 / frames) - 1, without the cancellation of the subtraction.
+    taxaSat2_ = static_cast<float>(std::expm1(0.11512925464970229 * 2.0 / (kSatRelease * sampleRate)));
+    medidorDivisao_ = 1.0f - std::exp(-static_cast<float>(kDivisao) / (sampleRate * kMedidorRelease));
     atraso_.assign(static_cast<std::size_t>(std::max(1, maxChannels)), std::vector<float>(kMascara + 1, 0.0f));
     atrasados_.assign(atraso_.size() * kDivisao, 0.0f);
     reset();
@@ -385,10 +389,8 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
     const float framesAtaque = std::max(0.001f, attack) * sr_;
     const float framesRelease = release * sr_;
     const float framesSat = kSatRelease * sr_;
-    // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB:
-    // 10^(2 / 20 / frames) - 1, without the cancellation of the subtraction.
-    const float taxaSat2 = static_cast<float>(std::expm1(0.11512925464970229 * 2.0 / framesSat));
-    const float kMedidorDivisao = 1.0f - std::exp(-static_cast<float>(kDivisao) / (sr_ * kMedidorRelease));
+    const float taxaSat2 = taxaSat2_;
+    const float kMedidorDivisao = medidorDivisao_;
     const int nc = std::min(channels, static_cast<int>(atraso_.size()));
     Detector det;
     det.limiar = limiarLinear_;
@@ -404,8 +406,18 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
     for (int d = 0; d < frames; d += kDivisao) {
         // Envelope rate for this division, from where the detector stands.
         const float desejado = std::min(1.0f, std::max(0.0f, detector_));
-        const float desejadoEsc = std::asin(desejado) / kMeioPi;
-        float difDb = linearParaDbRender(ganho_ / desejadoEsc);
+        // The same inputs as the division before (the envelope at rest) give the same values.
+        if (!(desejado == memo_.desejado)) {
+            memo_.desejado = desejado;
+            memo_.desejadoEsc = std::asin(desejado) / kMeioPi;
+        }
+        const float desejadoEsc = memo_.desejadoEsc;
+        const float razaoGanho = ganho_ / desejadoEsc;
+        if (!(razaoGanho == memo_.razao)) {
+            memo_.razao = razaoGanho;
+            memo_.difDb = linearParaDbRender(razaoGanho);
+        }
+        float difDb = memo_.difDb;
         float taxa;
         const bool soltando = desejadoEsc > ganho_;
         // A target of zero (the detector starts there) gives an infinite difference: taken as 1 dB
@@ -472,7 +484,11 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
         const float ultimoGanhoPos = aplicarGanho(ganhos, ganhoMestre_, atrasados, out, nc, d);
         // Meter once per division (it only feeds `reduction`): falls at once, rises with the
         // 325 ms release over the division's 32 frames.
-        const float realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDbRender(ultimoGanhoPos);
+        if (!(ultimoGanhoPos == memo_.ultimoGanho)) {
+            memo_.ultimoGanho = ultimoGanhoPos;
+            memo_.realDb = ultimoGanhoPos == 1.0f ? 0.0f : linearParaDbRender(ultimoGanhoPos);
+        }
+        const float realDb = memo_.realDb;
         if (realDb < medidor_) medidor_ = realDb;
         else medidor_ += (realDb - medidor_) * kMedidorDivisao;
         if (std::fabs(medidor_) < 1e-20f) medidor_ = 0;

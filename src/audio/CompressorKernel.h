@@ -5,6 +5,7 @@
 // the program's chains were voiced on it. Render side, allocation-free after construction.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 namespace audio {
@@ -41,6 +42,13 @@ private:
     float ultimoLimiar_ = 1e9f, ultimoJoelho_ = -1, ultimaRazao_ = -1;
     float limiarLinear_ = 0, limiarDb_ = 0, joelhoDb_ = 0, limiarJoelhoDb_ = 0, limiarJoelhoLinear_ = 0;
     float yJoelhoDb_ = 0, inclinacao_ = 1, k_ = 1, ganhoMestre_ = 1;
+    float taxaSat2_ = 0, medidorDivisao_ = 0;  // rates fixed by the sample rate
+    // The division's values of the last inputs seen (NaN: none yet).
+    struct Memo {
+        float desejado = std::numeric_limits<float>::quiet_NaN(), desejadoEsc = 0;
+        float razao = std::numeric_limits<float>::quiet_NaN(), difDb = 0;
+        float ultimoGanho = std::numeric_limits<float>::quiet_NaN(), realDb = 0;
+    } memo_;
     // Envelope state.
     float detector_ = 0;
     float ganho_ = 1;
