@@ -30,7 +30,7 @@ bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 // One division of samples.
 inline void copiarDivisao(const float* de, float* para) noexcept { std::memcpy(para, de, kDivisao * sizeof(float)); }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__linux__) && __GNUC__ >= 12 && \
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && __GNUC__ >= 12 && \
     !defined(__clang__)
 // An AVX2 copy beside the plain one, picked once by the processor at load time.
 #define R9_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
@@ -196,7 +196,7 @@ void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detecto
         const float a = exp2Lim(L);
         const bool finito = p <= 3.40282347e38f;
         atenuacao[i] = finito ? a : std::numeric_limits<float>::quiet_NaN();
-        taxaSat[i] = (L < kLimite2Db) & finito ? t : taxaSat2;
+        taxaSat[i] = ((L < kLimite2Db) & finito) ? t : taxaSat2;
     }
 }
 
