@@ -79,11 +79,18 @@ void filtrarResto(const float* k, const float* x, float* y, int j, int n) noexce
 __attribute__((target("avx2,fma"))) void filtrarAvx2(const float* k, const float* x, float* y, int n) noexcept {
     filtrarResto(k, x, y, filtrarBlocos<V8, 8>(k, x, y, n), n);
 }
+// Asked once, by the first stage built (control side), so rendering only reads the answer.
 bool temAvx2() noexcept {
     static const bool sim = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return sim;
 }
 #endif
+
+void prepararFiltro() noexcept {
+#ifdef R9_FIR_AVX2
+    (void)temAvx2();
+#endif
+}
 
 void filtrar(const float* k, const float* x, float* y, int n) noexcept {
 #ifdef R9_FIR_AVX2
@@ -99,6 +106,7 @@ void filtrar(const float* k, const float* x, float* y, int n) noexcept {
 
 HalfBandUp::HalfBandUp(int maxFrames)
     : kernel_(K), hist_(static_cast<std::size_t>(K + maxFrames), 0.0f), filtrado_(static_cast<std::size_t>(maxFrames)) {
+    prepararFiltro();
     // Tap i weighs input n - i for the point half a frame after input n - K/2.
     for (int i = 0; i < K; ++i) {
         const double s = static_cast<double>(K / 2) - 0.5 - i;
@@ -122,6 +130,7 @@ void HalfBandUp::process(const float* in, float* out, int n) noexcept {
 
 HalfBandDown::HalfBandDown(int maxFrames)
     : kernel_(K), impares_(static_cast<std::size_t>(K + maxFrames), 0.0f), pares_(static_cast<std::size_t>(K + maxFrames), 0.0f) {
+    prepararFiltro();
     for (int i = 0; i < K; ++i) {
         const double s = static_cast<double>(K / 2) + 0.5 - i;  // in frames of the low rate
         kernel_[static_cast<std::size_t>(K - 1 - i)] = static_cast<float>(0.5 * sinc(kPi * s) * janela(i));
