@@ -127,23 +127,35 @@ inline float exp2m1Perto(float y) noexcept {
     return p * x;
 }
 
-// 2^y, y clamped to [-126, 127]: y = r + f with r the nearest integer (by the 1.5 * 2^23 trick,
-// whose sum also holds r in its low bits for the exponent) and |f| <= 1/2.
-inline float exp2Lim(float y) noexcept {
+// 2^y and 2^y - 1, y clamped to [-126, 127]: y = r + f with r the nearest integer (by the
+// 1.5 * 2^23 trick, whose sum also holds r in its low bits for the exponent) and |f| <= 1/2, so
+// 2^y = (p + 1) s and 2^y - 1 = p s + (s - 1), with p = 2^f - 1 and s = 2^r (s - 1 is exact
+// for the r where it matters, and 0 for |y| <= 1/2: no cancellation near y = 0).
+struct Exp2Partes {
+    float p, s;
+};
+inline Exp2Partes exp2Partes(float y) noexcept {
     y = y < -126.0f ? -126.0f : y;
     y = y > 127.0f ? 127.0f : y;
     constexpr float kMagico = 12582912.0f;  // 1.5 * 2^23
-    const float s = y + kMagico;
-    const float r = s - kMagico;
-    return (exp2m1Perto(y - r) + 1.0f) * deBits((bitsDe(s) + 127u) << 23);
+    const float soma = y + kMagico;
+    const float r = soma - kMagico;
+    return {exp2m1Perto(y - r), deBits((bitsDe(soma) + 127u) << 23)};
+}
+inline float exp2Lim(float y) noexcept {
+    const Exp2Partes e = exp2Partes(y);
+    return (e.p + 1.0f) * e.s;
+}
+inline float exp2m1Lim(float y) noexcept {
+    const Exp2Partes e = exp2Partes(y);
+    return e.p * e.s + (e.s - 1.0f);
 }
 
 // 1 - x^e for x in (0, 1) and e > 0 (the attack rate, once per division), without the
 // cancellation of 1 - x^e near 1; the C library's form for other x.
 float umMenosPotencia(float x, float e) noexcept {
     if (!(x >= 1.17549435e-38f && x < 1.0f)) return 1.0f - std::pow(x, e);
-    const float y = log2Pos(x) * e;
-    return y > -0.5f ? -exp2m1Perto(y) : 1.0f - exp2Lim(y);
+    return -exp2m1Lim(log2Pos(x) * e);
 }
 
 // Detector input per frame of a division from the frame's peak over the channels: the attenuation
@@ -171,10 +183,8 @@ void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detecto
     if (d.joelho) {
         for (int i = 0; i < n; ++i) {
             const float p = pico[i];
-            // 1 - e^{-z} = -(2^{-z log2 e} - 1), without cancellation for a small z.
-            const float y = -kLog2 * (p - limiar);
-            const float perto = -exp2m1Perto(y), longe = 1.0f - exp2Lim(y);
-            const float razao = (limiar + (y > -0.5f ? perto : longe) * invK) / p;
+            // 1 - e^{-z} = -(2^{-z log2 e} - 1).
+            const float razao = (limiar - exp2m1Lim(-kLog2 * (p - limiar)) * invK) / p;
             q[i] = p < limiarJoelho ? razao : p;
         }
     } else {
@@ -189,10 +199,7 @@ void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detecto
         const float reta = base + inclinacaoMenos1 * lq;
         float L = p < joelhoAte ? lq : reta;
         L = ativo ? L : 0.0f;
-        // 2^(-L / frames) - 1, near or far from 0.
-        const float y = -L * invFramesSat;
-        const float perto = exp2m1Perto(y), longe = exp2Lim(y) - 1.0f;
-        const float t = y < 0.5f ? perto : longe;
+        const float t = exp2m1Lim(-L * invFramesSat);  // 2^(-L / frames) - 1
         const float a = exp2Lim(L);
         const bool finito = p <= 3.40282347e38f;
         atenuacao[i] = finito ? a : std::numeric_limits<float>::quiet_NaN();
