@@ -1,7 +1,9 @@
 // The wave shaper's and the compressor's vectorised kernels against plain per-sample versions of
-// the same arithmetic, written here the obvious way: the fast paths reorder float operations, so
-// they must agree to float rounding, and exactly where a value is a copy (the curve's end points,
-// the delayed samples).
+// the same arithmetic, written here the obvious way. The curve mapping keeps its double
+// arithmetic and must agree exactly (end points included); the oversampler reorders its sums and
+// the compressor uses its own log2/exp2, so those agree to float rounding, far below a 16-bit
+// step, at block sizes and sample rates that exercise every path (remainders, pre-delay shorter
+// than a division and within a division of the line's length).
 #include <gtest/gtest.h>
 
 #include <algorithm>
