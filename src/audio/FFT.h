@@ -3,8 +3,8 @@
 //
 // The butterflies run on split arrays (real parts apart from imaginary parts) so the compiler
 // vectorises them; the std::complex transforms convert on the way in and out. On x86 with GCC or
-// Clang every transform is compiled twice, for the baseline and for AVX2 + FMA, and an object
-// picks the second when the processor has it (R9_AUDIO_FMA below, also used by the convolver).
+// Clang every transform is compiled twice, for the baseline (SSE2) and for AVX2 + FMA, and an
+// object picks the second when the processor has it (R9_AUDIO_FMA below; the convolver too).
 #pragma once
 
 #include <complex>
@@ -16,9 +16,15 @@
 // Vectors stay 128 bits wide: the gain is in fused multiply-adds and three-operand forms; 256-bit
 // vectors made the transforms 15 % slower than the baseline on a first-generation Zen (two halves
 // per operation, and the short butterfly runs of the small sizes fall to scalar remainders).
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+// (Not under clang-cl: its run-time processor check needs compiler-rt, which MSVC links lack.)
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
 #define R9_AUDIO_FMA 1
+#if defined(__clang__)
+// Clang takes no vector width in the attribute: its AVX2 copy uses 256-bit vectors (unmeasured).
+#define R9_AUDIO_ALVO_FMA __attribute__((target("avx2,fma")))
+#else
 #define R9_AUDIO_ALVO_FMA __attribute__((target("avx2,fma,prefer-vector-width=128")))
+#endif
 #define R9_AUDIO_INLINE inline __attribute__((always_inline))
 #else
 #define R9_AUDIO_FMA 0
