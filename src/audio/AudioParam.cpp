@@ -44,6 +44,7 @@ void AudioParam::reset(float value) noexcept {
     valor_ = intrinseco_ = value;
     constante_ = true;
     cheio_ = false;
+    estavel_ = false;
 }
 
 void AudioParam::desligarEntrada(AudioNodeOutput* o) noexcept {
@@ -57,6 +58,7 @@ void AudioParam::setValue(float v) {
     if (!finito(v)) throw TypeError(qual(*this, "value") + "valor não finito");
     if (!renderizando() && eventos_.empty()) {
         valor_ = intrinseco_ = v;
+        estavel_ = false;
         return;
     }
     setValueAtTime(v, agora());
@@ -237,6 +239,7 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
 // starts from the value the timeline has at its start time. After pruning, the first event keeps the
 // start point it got from the events that were dropped.
 void AudioParam::preparar() noexcept {
+    estavel_ = false;
     for (std::size_t i = podado_ ? 1 : 0; i < eventos_.size(); ++i) {
         Evento& e = eventos_[i];
         if (e.tipo == Tipo::linear || e.tipo == Tipo::exponential) {
@@ -441,6 +444,12 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
 }
 
 const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept {
+    // A timeline with nothing left to reach and no audio inputs: the values of the last quantum
+    // stand until an event is added or removed.
+    if (estavel_ && cheio_ && frames == kRenderQuantum && entradas_.empty()) {
+        constante_ = true;
+        return valores_;
+    }
     const double sr = dono_.context().sampleRate();
     // An event takes effect from frame ceil(time * sampleRate): frame k has reached it when k >= t*sr.
     // podar advances the cursor to this frame and drops what lies before the event in force.
@@ -469,6 +478,7 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
             cheio_ = frames == kRenderQuantum;
             constante_ = true;
             valor_ = v;
+            estavel_ = constanteTimeline;
             return valores_;
         }
         std::fill(valores_, valores_ + frames, v);

@@ -114,6 +114,7 @@ private:
     bool taxaFixa_;
     bool constante_ = true;
     bool cheio_ = false;  // valores_ holds one value in all its 128 places
+    bool estavel_ = false;  // that value holds until the events change (all reached, none moving)
     std::vector<Evento> eventos_;
     std::vector<std::vector<float>> curvas_;
     std::size_t cursor_ = 0;  // first event not yet reached (advances with rendering)

@@ -189,6 +189,42 @@ TEST(AudioParam, SettingValueWhileRenderingSchedulesAtCurrentTime) {
     EXPECT_EQ(b->getChannelData(0)[256], 0.75f);
 }
 
+// A param whose timeline has settled keeps its last values without recomputing them; any change
+// of the events must end that. Each change, made at a suspend point after the value settled, has
+// to render as the same change scheduled before rendering.
+TEST(AudioParam, ChangesAfterTheTimelineSettledTakeEffect) {
+    const double t = 1024 * Q;  // the suspend point, well after the first events settled
+    const std::pair<const char*, std::function<void(AudioParam&)>> casos[] = {
+        {"setValueAtTime", [t](AudioParam& p) { p.setValueAtTime(0.5f, t + 100 * Q); }},
+        {"linearRamp", [t](AudioParam& p) {
+             p.setValueAtTime(0.25f, t);
+             p.linearRampToValueAtTime(1.0f, t + 300 * Q);
+         }},
+        {"setTarget", [t](AudioParam& p) { p.setTargetAtTime(0.0f, t + 10 * Q, 0.001); }},
+        {"cancelAndHold", [t](AudioParam& p) { p.cancelAndHoldAtTime(t); }},
+        {"valueCurve", [t](AudioParam& p) { p.setValueCurveAtTime({0.1f, 0.9f, 0.3f}, t + 5 * Q, 0.005); }},
+    };
+    for (const auto& [nome, muda] : casos) {
+        SCOPED_TRACE(nome);
+        auto prepara = [](AudioParam& p) {
+            p.setValueAtTime(0.75f, 0);
+            p.setTargetAtTime(0.125f, 10 * Q, 0.0005);
+        };
+        const std::vector<float> antes = curva(2048, [&](AudioParam& p) {
+            prepara(p);
+            muda(p);
+        });
+        OfflineAudioContext ctx(1, 2048, kRate);
+        auto* c = ctx.createConstantSource({0.0f});
+        prepara(c->offset());
+        c->connect(ctx.destination());
+        c->start(0);
+        ctx.suspend(t, [&] { muda(c->offset()); });
+        auto b = ctx.startRendering();
+        for (std::size_t i = 0; i < 2048; ++i) ASSERT_EQ(b->getChannelData(0)[i], antes[i]) << "quadro " << i;
+    }
+}
+
 TEST(AudioParam, SetValueTakesEffectAtCeilOfTimeTimesRate) {
     // 0.0500113 s is frame 2205.498: the step shows from frame 2206.
     auto v = curva(4096, [](AudioParam& p) { p.setValueAtTime(1.0f, 0.0500113); });
