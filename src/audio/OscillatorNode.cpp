@@ -48,18 +48,21 @@ void OscillatorNode::init(const OscillatorOptions& o) {
     }
     fase_ = 0;
     faseIniciada_ = false;
+    cacheOnda_ = nullptr;
 }
 
 void OscillatorNode::setType(OscillatorType t) {
     if (t == OscillatorType::custom) throw InvalidStateError("oscillator: use setPeriodicWave para custom");
     tipo_ = t;
     onda_ = ctx_.builtInWave(forma(t));
+    cacheOnda_ = nullptr;
 }
 
 void OscillatorNode::setPeriodicWave(PeriodicWavePtr w) {
     if (!w) throw TypeError("oscillator: periodicWave nula");
     tipo_ = OscillatorType::custom;
     onda_ = std::move(w);
+    cacheOnda_ = nullptr;  // the old wave may go, and a new one take its address
 }
 
 namespace {
@@ -127,7 +130,11 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
     const float escalaTaxaF = static_cast<float>(N) / q.sampleRate;
     const float nyq = q.sampleRate / 2;
     // A steady detune gives one factor for the quantum.
-    const float fatorFixo = dConst && d[0] != 0.0f ? std::exp2(d[0] / 1200.0f) : 1.0f;
+    if (dConst && !(d[0] == cacheDetune_)) {
+        cacheDetune_ = d[0];
+        cacheFator_ = d[0] != 0.0f ? std::exp2(d[0] / 1200.0f) : 1.0f;
+    }
+    const float fatorFixo = dConst ? cacheFator_ : 1.0f;
     auto freqEm = [&](int i) {
         float fr = f[fConst ? 0 : i];
         if (dConst) {
@@ -168,7 +175,15 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
     if (fConst && dConst) {
         // One frequency for the quantum: tables and increment once.
         const float fr = freqEm(b);
-        w.tablesFor(fr, baixa, alta, mistura);
+        // A held note asks for the same tables quantum after quantum.
+        if (!(fr == cacheFreq_ && &w == cacheOnda_)) {
+            w.tablesFor(fr, cacheBaixa_, cacheAlta_, cacheMistura_);
+            cacheFreq_ = fr;
+            cacheOnda_ = &w;
+        }
+        baixa = cacheBaixa_;
+        alta = cacheAlta_;
+        mistura = cacheMistura_;
         // The increment is a float product (table size / rate in float), as in browsers.
         const double inc = static_cast<double>(fr * escalaTaxaF);
         int i = b;

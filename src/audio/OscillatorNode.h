@@ -2,6 +2,8 @@
 // `detune`. Graph's thread only.
 #pragma once
 
+#include <limits>
+
 #include "audio/AudioNodeOptions.h"
 #include "audio/AudioParam.h"
 #include "audio/AudioScheduledSourceNode.h"
@@ -38,6 +40,15 @@ private:
     PeriodicWavePtr onda_;
     double fase_ = 0;  // position in the table, 0..1
     bool faseIniciada_ = false;
+    // Tables of the last steady quantum, for the frequency and wave they were picked for.
+    float cacheFreq_ = std::numeric_limits<float>::quiet_NaN();
+    const PeriodicWave* cacheOnda_ = nullptr;
+    const float* cacheBaixa_ = nullptr;
+    const float* cacheAlta_ = nullptr;
+    float cacheMistura_ = 0;
+    // 2^(detune/1200) for the last steady detune.
+    float cacheDetune_ = 0;
+    float cacheFator_ = 1;
 };
 
 }  // namespace audio
