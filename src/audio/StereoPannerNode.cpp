@@ -56,34 +56,54 @@ void StereoPannerNode::process(const RenderQuantum& q) noexcept {
         out.bus.zero();
         return;
     }
-    const bool k = pan_.lastWasConstant();
     float* l = out.bus.channel(0);
     float* r = out.bus.channel(1);
     const float meioPi = 1.5707963267948966f;
+    if (pan_.lastWasConstant()) {
+        // One pan for the quantum: the gains once, then plain loops.
+        const float pan = limitarPan(p[0]);
+        if (entrada.channels() == 1) {
+            const float t = (pan + 1.0f) * 0.5f;
+            const float gl = std::cos(t * meioPi), gr = std::sin(t * meioPi);
+            const float* x = entrada.channel(0);
+            for (int i = 0; i < kRenderQuantum; ++i) {
+                l[i] = x[i] * gl;
+                r[i] = x[i] * gr;
+            }
+        } else {
+            const float t = pan <= 0 ? pan + 1.0f : pan;
+            const float gl = std::cos(t * meioPi), gr = std::sin(t * meioPi);
+            const float* xl = entrada.channel(0);
+            const float* xr = entrada.channel(1);
+            if (pan <= 0)
+                for (int i = 0; i < kRenderQuantum; ++i) {
+                    l[i] = xl[i] + xr[i] * gl;
+                    r[i] = xr[i] * gr;
+                }
+            else
+                for (int i = 0; i < kRenderQuantum; ++i) {
+                    l[i] = xl[i] * gl;
+                    r[i] = xr[i] + xl[i] * gr;
+                }
+        }
+        out.bus.setSilent(false);
+        return;
+    }
     if (entrada.channels() == 1) {
         const float* x = entrada.channel(0);
-        float gl = 0, gr = 0;
         for (int i = 0; i < kRenderQuantum; ++i) {
-            if (!k || i == 0) {
-                const float pan = limitarPan(p[i]);
-                const float t = (pan + 1.0f) * 0.5f;
-                gl = std::cos(t * meioPi);
-                gr = std::sin(t * meioPi);
-            }
-            l[i] = x[i] * gl;
-            r[i] = x[i] * gr;
+            const float pan = limitarPan(p[i]);
+            const float t = (pan + 1.0f) * 0.5f;
+            l[i] = x[i] * std::cos(t * meioPi);
+            r[i] = x[i] * std::sin(t * meioPi);
         }
     } else {
         const float* xl = entrada.channel(0);
         const float* xr = entrada.channel(1);
-        float gl = 0, gr = 0, pan = 0;
         for (int i = 0; i < kRenderQuantum; ++i) {
-            if (!k || i == 0) {
-                pan = limitarPan(p[i]);
-                const float t = pan <= 0 ? pan + 1.0f : pan;
-                gl = std::cos(t * meioPi);
-                gr = std::sin(t * meioPi);
-            }
+            const float pan = limitarPan(p[i]);
+            const float t = pan <= 0 ? pan + 1.0f : pan;
+            const float gl = std::cos(t * meioPi), gr = std::sin(t * meioPi);
             if (pan <= 0) {
                 l[i] = xl[i] + xr[i] * gl;
                 r[i] = xr[i] * gr;
