@@ -28,7 +28,7 @@ std::vector<std::uint32_t> reversao(std::size_t n) {
 // so the compiler vectorises the loop.
 template <class T>
 R9_AUDIO_INLINE void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
-               const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
+                               const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T tr = br[k] * cr[k] - bi[k] * ci[k];
         const T ti = br[k] * ci[k] + bi[k] * cr[k];
@@ -43,10 +43,11 @@ R9_AUDIO_INLINE void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict
 // Two radix-2 stages at once (sizes 2q and 4q) over one block of 4q: the same operations in the
 // same order as the two stages apart, with half the passes over memory.
 template <class T>
-R9_AUDIO_INLINE void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
-                     T* __restrict i2, T* __restrict r3, T* __restrict i3, const T* __restrict ar,
-                     const T* __restrict ai, const T* __restrict br0, const T* __restrict bi0,
-                     const T* __restrict br1, const T* __restrict bi1, std::size_t q) noexcept {
+R9_AUDIO_INLINE void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
+                                     T* __restrict r2, T* __restrict i2, T* __restrict r3, T* __restrict i3,
+                                     const T* __restrict ar, const T* __restrict ai, const T* __restrict br0,
+                                     const T* __restrict bi0, const T* __restrict br1, const T* __restrict bi1,
+                                     std::size_t q) noexcept {
     for (std::size_t k = 0; k < q; ++k) {
         // Size 2q: (0, 1) and (2, 3), twiddle a.
         T tr = r1[k] * ar[k] - i1[k] * ai[k];
@@ -76,7 +77,7 @@ R9_AUDIO_INLINE void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __re
 // Decimation in frequency, one stage over one block: a, b = a + b, (a - b) w.
 template <class T>
 R9_AUDIO_INLINE void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
-                  const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
+                                  const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
         ar[k] = xr + yr;
@@ -89,10 +90,11 @@ R9_AUDIO_INLINE void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restr
 
 // Decimation in frequency, sizes 4q then 2q over one block of 4q.
 template <class T>
-R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1, T* __restrict r2,
-                        T* __restrict i2, T* __restrict r3, T* __restrict i3, const T* __restrict br0,
-                        const T* __restrict bi0, const T* __restrict br1, const T* __restrict bi1,
-                        const T* __restrict ar, const T* __restrict ai, std::size_t q) noexcept {
+R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
+                                        T* __restrict r2, T* __restrict i2, T* __restrict r3, T* __restrict i3,
+                                        const T* __restrict br0, const T* __restrict bi0, const T* __restrict br1,
+                                        const T* __restrict bi1, const T* __restrict ar, const T* __restrict ai,
+                                        std::size_t q) noexcept {
     for (std::size_t k = 0; k < q; ++k) {
         // Size 4q: (0, 2) with twiddle b0, (1, 3) with twiddle b1.
         const T y0r = r0[k] + r2[k], y0i = i0[k] + i2[k];

@@ -14,7 +14,7 @@
 // Kernels compiled twice: R9_AUDIO_INLINE forces a kernel into its caller, so a caller marked
 // R9_AUDIO_ALVO_FMA gets the whole of it in AVX2 + FMA. Elsewhere both versions are the baseline.
 // Vectors stay 128 bits wide: the gain is in fused multiply-adds and three-operand forms; 256-bit
-// vectors made the transforms 15 % slower than the baseline on a first-generation Zen (two halves
+// vectors made the transforms 15-20 % slower than the baseline on a first-generation Zen (two halves
 // per operation, and the short butterfly runs of the small sizes fall to scalar remainders).
 // (Not under clang-cl: its run-time processor check needs compiler-rt, which MSVC links lack.)
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))

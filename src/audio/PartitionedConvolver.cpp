@@ -15,7 +15,7 @@ namespace {
 
 // a = sum_p X_p H_p over split spectra, a block of bins at a time: the block's sums stay in
 // registers across all the partitions, so the accumulator is written once instead of read and
-// written once per partition (the partitions' terms are added in the same order as before).
+// written once per partition (each bin still adds the partitions' terms in partition order).
 // x[p]: spectrum p (real parts at 0, imaginary parts at ld); h: P spectra 2 ld apart.
 R9_AUDIO_INLINE void somarProdutos(const float* const* x, const float* h, std::size_t P, std::size_t ld,
                                    std::size_t bins, float* __restrict ar, float* __restrict ai) noexcept {
@@ -23,8 +23,8 @@ R9_AUDIO_INLINE void somarProdutos(const float* const* x, const float* h, std::s
     std::size_t b = 0;
     for (; b + L <= bins; b += L) {
         float sr[L] = {}, si[L] = {};
-        // Spectra too large to stay in the near caches (the long stages): fetch each run's lines
-        // eight blocks ahead. The 4 P interleaved streams are more than the hardware prefetcher
+        // Spectra too large to stay in the near caches (the long stages): fetch each stream's
+        // line eight runs ahead. The 4 P interleaved streams are more than the hardware prefetcher
         // follows: a whole render ran 3 % faster with it (the kernel bench, its spectra in the
         // last-level cache, does not show it).
         const bool adiante = ld >= 4096 && b + 9 * L <= ld;
@@ -68,7 +68,7 @@ void somarProdutosBase(const float* const* x, const float* h, std::size_t P, std
 }
 
 R9_AUDIO_ALVO_FMA void somarProdutosFma(const float* const* x, const float* h, std::size_t P, std::size_t ld,
-                                            std::size_t bins, float* ar, float* ai) noexcept {
+                                        std::size_t bins, float* ar, float* ai) noexcept {
     somarProdutos(x, h, P, ld, bins, ar, ai);
 }
 

@@ -21,7 +21,7 @@ public:
     void process(const float* in, float* out, bool accumulate) noexcept;
     void reset() noexcept;
     // The AVX2 + FMA kernels where the processor has them (default), or false for the baseline
-    // ones everywhere (tests compare the two).
+    // ones everywhere (the tests run both).
     void usarSimdFma(bool sim) noexcept;
     std::size_t length() const noexcept { return comprimento_; }
 
