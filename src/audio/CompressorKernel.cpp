@@ -1,4 +1,5 @@
 #include "audio/CompressorKernel.h"
+#include "audio/vetorial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +30,6 @@ bool estranho(float x) { return std::isnan(x) || std::isinf(x); }
 
 // One division of samples.
 inline void copiarDivisao(const float* de, float* para) noexcept { std::memcpy(para, de, kDivisao * sizeof(float)); }
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && __GNUC__ >= 12 && \
-    !defined(__clang__)
-// An AVX2 copy beside the plain one, picked once by the processor at load time.
-#define R9_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define R9_CLONES
-#endif
 
 // GCC keeps a select of floating-point values as a branch while FP exceptions are assumed to
 // trap (a comparison could raise one), and a branch stops the vectoriser; nothing here reads the
@@ -171,7 +164,7 @@ struct Detector {
     bool joelho;  // some frame of the division lies in the knee
 };
 
-R9_CLONES
+R9_VETORIAL
 void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detector& d) noexcept {
     constexpr int n = kDivisao;
     constexpr float kLimite2Db = -kLog2de10 / 10.0f;
@@ -213,7 +206,7 @@ void detectar(const float* pico, float* atenuacao, float* taxaSat, const Detecto
 // With `constante` (every frame has the same attenuation and rate, as below the threshold), a
 // state that one frame's step leaves as it is stays so for the division: the envelope at rest, or
 // stuck a float step from its target, skips the loop with the same result.
-R9_CLONES
+R9_VETORIAL
 void envelope(const float* atenuacao, const float* taxaSat, float& detector, float& ganho, float alvo, float taxa,
               bool constante, float* ganhos) noexcept {
     float det = detector, g = ganho;
@@ -250,7 +243,7 @@ void envelope(const float* atenuacao, const float* taxaSat, float& detector, flo
 
 // Output gain of a division: the sine of each frame's envelope times the makeup gain, applied to
 // the delayed samples. Returns the last frame's gain before makeup (for the meter).
-R9_CLONES
+R9_VETORIAL
 float aplicarGanho(const float* ganhos, float mestre, const float* atrasados, float* const* out, int nc,
                    int d) noexcept {
     float totais[kDivisao];
@@ -269,7 +262,7 @@ struct Picos {
     float maximo, minimoAtivo;
 };
 
-R9_CLONES
+R9_VETORIAL
 Picos picos(const float* const* in, int nc, int d, float limiar, float* pico) noexcept {
     for (int j = 0; j < kDivisao; ++j) {
         const float s = absoluto(in[0][d + j]);

@@ -27,7 +27,7 @@ std::vector<std::uint32_t> reversao(std::size_t n) {
 // One stage's butterflies over a block: a = a + w b, b = a - w b. Apart, with restrict parameters,
 // so the compiler vectorises the loop.
 template <class T>
-R9_AUDIO_INLINE void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
+R9_EMBUTIR void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
                                const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T tr = br[k] * cr[k] - bi[k] * ci[k];
@@ -43,7 +43,7 @@ R9_AUDIO_INLINE void mariposas(T* __restrict ar, T* __restrict ai, T* __restrict
 // Two radix-2 stages at once (sizes 2q and 4q) over one block of 4q: the same operations in the
 // same order as the two stages apart, with half the passes over memory.
 template <class T>
-R9_AUDIO_INLINE void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
+R9_EMBUTIR void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
                                      T* __restrict r2, T* __restrict i2, T* __restrict r3, T* __restrict i3,
                                      const T* __restrict ar, const T* __restrict ai, const T* __restrict br0,
                                      const T* __restrict bi0, const T* __restrict br1, const T* __restrict bi1,
@@ -76,7 +76,7 @@ R9_AUDIO_INLINE void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __re
 
 // Decimation in frequency, one stage over one block: a, b = a + b, (a - b) w.
 template <class T>
-R9_AUDIO_INLINE void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
+R9_EMBUTIR void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
                                   const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
@@ -90,7 +90,7 @@ R9_AUDIO_INLINE void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restr
 
 // Decimation in frequency, sizes 4q then 2q over one block of 4q.
 template <class T>
-R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
+R9_EMBUTIR void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
                                         T* __restrict r2, T* __restrict i2, T* __restrict r3, T* __restrict i3,
                                         const T* __restrict br0, const T* __restrict bi0, const T* __restrict br1,
                                         const T* __restrict bi1, const T* __restrict ar, const T* __restrict ai,
@@ -120,7 +120,7 @@ R9_AUDIO_INLINE void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* _
 // The last decimation-in-time stage (size m, twiddles w) for the second half of its outputs only,
 // z[m/2 + k] = z[k] - w^k z[m/2 + k], written as interleaved samples times `esc`.
 template <class T>
-R9_AUDIO_INLINE void metadeFinal(const T* __restrict zr, const T* __restrict zi, const T* __restrict wr,
+R9_EMBUTIR void metadeFinal(const T* __restrict zr, const T* __restrict zi, const T* __restrict wr,
                                  const T* __restrict wi, std::size_t meio, T esc, T* __restrict out) noexcept {
     for (std::size_t k = 0; k < meio; ++k) {
         const T br = zr[meio + k], bi = zi[meio + k];
@@ -139,7 +139,7 @@ R9_AUDIO_INLINE void metadeFinal(const T* __restrict zr, const T* __restrict zi,
 // packing, X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i, and
 // X[h-k] = conj((Z[k] + conj Z[h-k]) / 2 - w^k (Z[k] - conj Z[h-k]) / 2i).
 template <class T>
-R9_AUDIO_INLINE void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
+R9_EMBUTIR void separarBloco(T* __restrict re, T* __restrict im, const T* __restrict zr, const T* __restrict zi,
                                   const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
     const std::size_t meio = L / 2;
     for (std::size_t i = 0; i < meio; ++i) {
@@ -170,7 +170,7 @@ R9_AUDIO_INLINE void separarBloco(T* __restrict re, T* __restrict im, const T* _
 // of the samples: z = P + i D conj(w^k) with P = X[k] + conj X[h-k], D = X[k] - conj X[h-k], and
 // at the partner z' = conj(P) + i conj(D conj(w^k)).
 template <class T>
-R9_AUDIO_INLINE void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
+R9_EMBUTIR void juntarBloco(const T* __restrict re, const T* __restrict im, T* __restrict zr, T* __restrict zi,
                                  const T* __restrict gr, const T* __restrict gi, std::size_t L) noexcept {
     const std::size_t meio = L / 2;
     for (std::size_t i = 0; i < meio; ++i) {
@@ -199,7 +199,7 @@ R9_AUDIO_INLINE void juntarBloco(const T* __restrict re, const T* __restrict im,
 
 // Slot 0 (bin 0) pairs with slot h (bin h), w^0 = 1: the same step as juntarBloco.
 template <class T>
-R9_AUDIO_INLINE void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
+R9_EMBUTIR void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
     const T ar = re[0], ai = im[0], br = re[h], bi = -im[h];
     zr[0] = (ar + br) - (ai - bi);
     zi[0] = (ai + bi) + (ar - br);
@@ -208,7 +208,7 @@ R9_AUDIO_INLINE void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std:
 // Iterative radix-2, decimation in time, in place on split arrays, over the tables `t` of size m;
 // `ate` < m stops after the stages of size `ate` (>= 8).
 template <class Tab, class T>
-R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInvertida = false,
+R9_EMBUTIR void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInvertida = false,
                             std::size_t ate = 0) noexcept {
     const std::size_t m = t.m;
     if (ate == 0) ate = m;
@@ -276,7 +276,7 @@ R9_AUDIO_INLINE void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrd
 
 // Decimation in frequency: natural order in, bit-reversed order out, forward only.
 template <class Tab, class T>
-R9_AUDIO_INLINE void nucleoDif(const Tab& t, T* re, T* im) noexcept {
+R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
     const std::size_t m = t.m;
     if (m == 2) {
         const T r0 = re[0], i0 = im[0];
@@ -349,18 +349,9 @@ void FFT<T>::Tabelas::montar(std::size_t tamanho) {
         }
 }
 
-bool simdFmaDisponivel() noexcept {
-#if R9_AUDIO_FMA
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
-}
-
 template <class T>
 FFT<T>::FFT(std::size_t n, bool complexo)
-    : n_(n), fma_(simdFmaDisponivel()), giroR_(n / 2), giroI_(n / 2) {
+    : n_(n), fma_(avx2FmaDisponivel()), giroR_(n / 2), giroI_(n / 2) {
     for (std::size_t k = 0; k < n / 2; ++k) {
         const double a = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
         giroR_[k] = static_cast<T>(std::cos(a));
@@ -382,7 +373,7 @@ FFT<T>::FFT(std::size_t n, bool complexo)
 // The bodies, inlined into two compilations of each public transform.
 template <class T>
 struct FFT<T>::Corpo {
-    static R9_AUDIO_INLINE void transformar(const FFT& f, std::complex<T>* x, bool inversa) noexcept {
+    static R9_EMBUTIR void transformar(const FFT& f, std::complex<T>* x, bool inversa) noexcept {
         const std::size_t n = f.n_;
         T* re = f.separado_.data();
         T* im = re + n;
@@ -396,7 +387,7 @@ struct FFT<T>::Corpo {
 
     // Packs even/odd samples as one complex sequence of n/2, transforms, then separates:
     // X[k] = (Z[k] + conj Z[h-k]) / 2 + w^k (Z[k] - conj Z[h-k]) / 2i.
-    static R9_AUDIO_INLINE void realForward(const FFT& f, const T* in, T* re, T* im, T* work) noexcept {
+    static R9_EMBUTIR void realForward(const FFT& f, const T* in, T* re, T* im, T* work) noexcept {
         const std::size_t h = f.n_ / 2;
         T* zr = work;
         T* zi = work + h;
@@ -414,7 +405,7 @@ struct FFT<T>::Corpo {
         separarBloco(re + 1, im + 1, zr + 1, zi + 1, f.giroR_.data() + 1, f.giroI_.data() + 1, h - 1);
     }
 
-    static R9_AUDIO_INLINE void realInverse(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
+    static R9_EMBUTIR void realInverse(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
         const std::size_t h = f.n_ / 2;
         T* zr = work;
         T* zi = work + h;
@@ -428,7 +419,7 @@ struct FFT<T>::Corpo {
         }
     }
 
-    static R9_AUDIO_INLINE void realForwardScrambled(const FFT& f, const T* in, T* re, T* im, T* work) noexcept {
+    static R9_EMBUTIR void realForwardScrambled(const FFT& f, const T* in, T* re, T* im, T* work) noexcept {
         const std::size_t h = f.n_ / 2;
         T* zr = work;
         T* zi = work + h;
@@ -445,7 +436,7 @@ struct FFT<T>::Corpo {
             separarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
     }
 
-    static R9_AUDIO_INLINE void realInverseScrambled(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
+    static R9_EMBUTIR void realInverseScrambled(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
         const std::size_t h = f.n_ / 2;
         T* zr = work;
         T* zi = work + h;
@@ -462,7 +453,7 @@ struct FFT<T>::Corpo {
 
     // Overlap-save keeps only the last n/2 samples: the last stage computes only them and writes
     // them scaled and interleaved, without the full output pass.
-    static R9_AUDIO_INLINE void realInverseScrambledSecondHalf(const FFT& f, const T* re, const T* im, T* out,
+    static R9_EMBUTIR void realInverseScrambledSecondHalf(const FFT& f, const T* re, const T* im, T* out,
                                                               T* work) noexcept {
         const std::size_t h = f.n_ / 2;
         if (h < 16) {  // the small sizes take the whole transform
@@ -484,39 +475,39 @@ struct FFT<T>::Corpo {
 
     // The baseline and the AVX2 + FMA compilations of each body.
     static void transformarBase(const FFT& f, std::complex<T>* x, bool inv) noexcept { transformar(f, x, inv); }
-    static R9_AUDIO_ALVO_FMA void transformarFma(const FFT& f, std::complex<T>* x, bool inv) noexcept {
+    static R9_ALVO_FMA void transformarFma(const FFT& f, std::complex<T>* x, bool inv) noexcept {
         transformar(f, x, inv);
     }
     static void realForwardBase(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
         realForward(f, in, re, im, w);
     }
-    static R9_AUDIO_ALVO_FMA void realForwardFma(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
+    static R9_ALVO_FMA void realForwardFma(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
         realForward(f, in, re, im, w);
     }
     static void realInverseBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
         realInverse(f, re, im, out, w);
     }
-    static R9_AUDIO_ALVO_FMA void realInverseFma(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
+    static R9_ALVO_FMA void realInverseFma(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
         realInverse(f, re, im, out, w);
     }
     static void realForwardScrambledBase(const FFT& f, const T* in, T* re, T* im, T* w) noexcept {
         realForwardScrambled(f, in, re, im, w);
     }
-    static R9_AUDIO_ALVO_FMA void realForwardScrambledFma(const FFT& f, const T* in, T* re, T* im,
+    static R9_ALVO_FMA void realForwardScrambledFma(const FFT& f, const T* in, T* re, T* im,
                                                               T* w) noexcept {
         realForwardScrambled(f, in, re, im, w);
     }
     static void realInverseScrambledSecondHalfBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
         realInverseScrambledSecondHalf(f, re, im, out, w);
     }
-    static R9_AUDIO_ALVO_FMA void realInverseScrambledSecondHalfFma(const FFT& f, const T* re, const T* im, T* out,
+    static R9_ALVO_FMA void realInverseScrambledSecondHalfFma(const FFT& f, const T* re, const T* im, T* out,
                                                                     T* w) noexcept {
         realInverseScrambledSecondHalf(f, re, im, out, w);
     }
     static void realInverseScrambledBase(const FFT& f, const T* re, const T* im, T* out, T* w) noexcept {
         realInverseScrambled(f, re, im, out, w);
     }
-    static R9_AUDIO_ALVO_FMA void realInverseScrambledFma(const FFT& f, const T* re, const T* im, T* out,
+    static R9_ALVO_FMA void realInverseScrambledFma(const FFT& f, const T* re, const T* im, T* out,
                                                               T* w) noexcept {
         realInverseScrambled(f, re, im, out, w);
     }

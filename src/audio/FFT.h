@@ -4,42 +4,16 @@
 // The butterflies run on split arrays (real parts apart from imaginary parts) so the compiler
 // vectorises them; the std::complex transforms convert on the way in and out. On x86 with GCC or
 // Clang every transform is compiled twice, for the baseline (SSE2) and for AVX2 + FMA, and an
-// object picks the second when the processor has it (R9_AUDIO_FMA below; the convolver too).
+// object picks the second when the processor has it (R9_TEM_FMA below; the convolver too).
 #pragma once
 
 #include <complex>
 #include <cstdint>
 #include <vector>
 
-// Kernels compiled twice: R9_AUDIO_INLINE forces a kernel into its caller, so a caller marked
-// R9_AUDIO_ALVO_FMA gets the whole of it in AVX2 + FMA. Elsewhere both versions are the baseline.
-// Vectors stay 128 bits wide: the gain is in fused multiply-adds and three-operand forms; 256-bit
-// vectors made the transforms 15-20 % slower than the baseline on a first-generation Zen (two halves
-// per operation, and the short butterfly runs of the small sizes fall to scalar remainders).
-// (Not under clang-cl: its run-time processor check needs compiler-rt, which MSVC links lack.)
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
-#define R9_AUDIO_FMA 1
-#if defined(__clang__)
-// Clang takes no vector width in the attribute: its AVX2 copy uses 256-bit vectors (unmeasured).
-#define R9_AUDIO_ALVO_FMA __attribute__((target("avx2,fma")))
-#else
-#define R9_AUDIO_ALVO_FMA __attribute__((target("avx2,fma,prefer-vector-width=128")))
-#endif
-#define R9_AUDIO_INLINE inline __attribute__((always_inline))
-#else
-#define R9_AUDIO_FMA 0
-#define R9_AUDIO_ALVO_FMA
-#if defined(_MSC_VER)
-#define R9_AUDIO_INLINE __forceinline
-#else
-#define R9_AUDIO_INLINE inline
-#endif
-#endif
+#include "audio/vetorial.h"
 
 namespace audio {
-
-// Whether this processor runs the AVX2 + FMA kernels (always false where they are not built).
-bool simdFmaDisponivel() noexcept;
 
 template <class T>
 class FFT {
@@ -51,7 +25,7 @@ public:
 
     // The AVX2 + FMA kernels are used when available (the default); false forces the baseline
     // ones (tests compare the two; results differ only in rounding).
-    void usarSimdFma(bool sim) noexcept { fma_ = sim && simdFmaDisponivel(); }
+    void usarSimdFma(bool sim) noexcept { fma_ = sim && avx2FmaDisponivel(); }
     bool simdFma() const noexcept { return fma_; }
 
     // In-place complex transform, forward e^{-i..}, inverse e^{+i..} without the 1/n scaling; only

@@ -1,4 +1,5 @@
 #include "audio/Oversampler.h"
+#include "audio/vetorial.h"
 
 #include "audio/AudioBus.h"
 
@@ -74,27 +75,18 @@ void filtrarResto(const float* k, const float* x, float* y, int j, int n) noexce
     }
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define R9_FIR_AVX2 1
-__attribute__((target("avx2,fma"))) void filtrarAvx2(const float* k, const float* x, float* y, int n) noexcept {
+#if R9_TEM_FMA
+R9_ALVO_FMA void filtrarAvx2(const float* k, const float* x, float* y, int n) noexcept {
     filtrarResto(k, x, y, filtrarBlocos<V8, 8>(k, x, y, n), n);
 }
-// Asked once, by the first stage built (control side), so rendering only reads the answer.
-bool temAvx2() noexcept {
-    static const bool sim = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return sim;
-}
 #endif
 
-void prepararFiltro() noexcept {
-#ifdef R9_FIR_AVX2
-    (void)temAvx2();
-#endif
-}
+// Asked once, by the first stage built (control side), so rendering only reads the answer.
+void prepararFiltro() noexcept { (void)avx2FmaDisponivel(); }
 
 void filtrar(const float* k, const float* x, float* y, int n) noexcept {
-#ifdef R9_FIR_AVX2
-    if (temAvx2()) {
+#if R9_TEM_FMA
+    if (avx2FmaDisponivel()) {
         filtrarAvx2(k, x, y, n);
         return;
     }

@@ -17,7 +17,7 @@ namespace {
 // registers across all the partitions, so the accumulator is written once instead of read and
 // written once per partition (each bin still adds the partitions' terms in partition order).
 // x[p]: spectrum p (real parts at 0, imaginary parts at ld); h: P spectra 2 ld apart.
-R9_AUDIO_INLINE void somarProdutos(const float* const* x, const float* h, std::size_t P, std::size_t ld,
+R9_EMBUTIR void somarProdutos(const float* const* x, const float* h, std::size_t P, std::size_t ld,
                                    std::size_t bins, float* __restrict ar, float* __restrict ai) noexcept {
     constexpr std::size_t L = 16;
     std::size_t b = 0;
@@ -67,7 +67,7 @@ void somarProdutosBase(const float* const* x, const float* h, std::size_t P, std
     somarProdutos(x, h, P, ld, bins, ar, ai);
 }
 
-R9_AUDIO_ALVO_FMA void somarProdutosFma(const float* const* x, const float* h, std::size_t P, std::size_t ld,
+R9_ALVO_FMA void somarProdutosFma(const float* const* x, const float* h, std::size_t P, std::size_t ld,
                                         std::size_t bins, float* ar, float* ai) noexcept {
     somarProdutos(x, h, P, ld, bins, ar, ai);
 }

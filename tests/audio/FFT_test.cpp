@@ -28,7 +28,7 @@ class FFTReal : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {
 TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
     const auto [n, simdFma] = GetParam();
     const std::size_t h = n / 2;
-    if (simdFma && !audio::simdFmaDisponivel()) GTEST_SKIP() << "sem AVX2 + FMA";
+    if (simdFma && !audio::avx2FmaDisponivel()) GTEST_SKIP() << "sem AVX2 + FMA";
     audio::FFT<float> f(n);
     f.usarSimdFma(simdFma);
     ASSERT_EQ(f.simdFma(), simdFma);

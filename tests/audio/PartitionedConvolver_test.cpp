@@ -49,7 +49,7 @@ constexpr double kTolDb = -110.0;
 
 TEST_P(ConvolverComprimentos, IgualAConvolucaoDireta) {
     const auto [len, simdFma] = GetParam();
-    if (simdFma && !audio::simdFmaDisponivel()) GTEST_SKIP() << "sem AVX2 + FMA";
+    if (simdFma && !audio::avx2FmaDisponivel()) GTEST_SKIP() << "sem AVX2 + FMA";
     constexpr int q = 128;
     // Response scaled like a reverb (decaying), input long enough to pass the whole response and
     // to wrap every stage's delay line at least once.
