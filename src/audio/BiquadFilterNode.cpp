@@ -88,20 +88,20 @@ BiquadCoefficients coeficientes(BiquadFilterType type, double fs, double frequen
     return c;
 }
 
-// sin and cos of x in [0, pi] to double precision (series in x - pi/2, error below 3e-16), in a
-// form the compiler vectorises across frames.
+// sin and cos of x in [0, pi] to double precision, in a form the compiler vectorises across
+// frames: series for the half angle h = x/2 - pi/4 (|h| <= pi/4, first omitted terms below
+// 5e-17), then the double-angle formulas: sin x = cos 2h' = 1 - 2 sin^2 h, cos x = -2 sin h cos h
+// (x = 2h + pi/2).
 R9_EMBUTIR void senoCosseno(double x, double& s, double& c) noexcept {
-    const double y = x - kPi / 2;  // sin x = cos y, cos x = -sin y, |y| <= pi/2
-    const double z = y * y;
-    const double sy = y * (1 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
-                      z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
-                      z * (1.0 / 355687428096000 + z * (-1.0 / 121645100408832000.0))))))))));
-    const double cy = 1 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 +
+    const double h = x / 2 - kPi / 4;
+    const double z = h * h;
+    const double sh = h * (1 + z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
+                      z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000))))))));
+    const double ch = 1 + z * (-1.0 / 2 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 +
                       z * (-1.0 / 3628800 + z * (1.0 / 479001600 + z * (-1.0 / 87178291200 +
-                      z * (1.0 / 20922789888000 + z * (-1.0 / 6402373705728000.0 +
-                      z * (1.0 / 2432902008176640000.0))))))))));
-    s = cy;
-    c = -sy;
+                      z * (1.0 / 20922789888000))))))));
+    s = 1 - 2 * sh * sh;
+    c = -2 * sh * ch;
 }
 
 // One quantum's terms, frame by frame, into arrays.

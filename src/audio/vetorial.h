@@ -2,8 +2,10 @@
 // (SSE2) every x86-64 runs. Two ways, by what the code needs:
 //
 // - R9_VETORIAL: GCC function clones, for x86-64-v3 and the default, picked once when the program
-//   loads (GCC 12 or later on glibc; elsewhere one plain build). For loops the compiler vectorises
-//   by itself. Helpers such loops call must be R9_EMBUTIR, so each clone gets its own copy.
+//   loads (GCC 12 or later on GNU/Linux, whose loader resolves them; elsewhere one plain build;
+//   tested on a predefined macro, as this header includes nothing that would define __GLIBC__).
+//   For loops the compiler vectorises by itself. Helpers such loops call must be R9_EMBUTIR, so
+//   each clone gets its own copy.
 // - R9_ALVO_FMA on a function, chosen at run time with avx2FmaDisponivel() (GCC and Clang on x86,
 //   not clang-cl, whose processor check needs compiler-rt, which MSVC links lack). For kernels
 //   that a caller (or a test) switches explicitly. Vectors stay 128 bits wide under GCC: on a
@@ -15,7 +17,7 @@
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__)) && \
-    defined(__GLIBC__) && __GNUC__ >= 12
+    defined(__gnu_linux__) && __GNUC__ >= 12
 #define R9_VETORIAL __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define R9_VETORIAL
