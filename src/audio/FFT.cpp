@@ -4,7 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace audio {
 
@@ -205,6 +210,148 @@ R9_EMBUTIR void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size
     zi[0] = (ai + bi) + (ar - br);
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define R9_FFT_SSE 1
+// Sizes 2, 4 and 8 of the transforms of float in one pass over runs of 32 values (four blocks of
+// 8): each block's two 4-vectors are transposed with those of the other three, so every vector
+// holds the same position of four blocks and all three stages become plain vector operations;
+// then transposed back. Only SSE1 shuffles, so both compilations use them.
+struct Oito {
+    __m128 r[8], i[8];
+};
+
+R9_EMBUTIR void transpor4(__m128& a, __m128& b, __m128& c, __m128& d) noexcept {
+    const __m128 t0 = _mm_unpacklo_ps(a, b), t1 = _mm_unpacklo_ps(c, d);
+    const __m128 t2 = _mm_unpackhi_ps(a, b), t3 = _mm_unpackhi_ps(c, d);
+    a = _mm_movelh_ps(t0, t1);
+    b = _mm_movehl_ps(t1, t0);
+    c = _mm_movelh_ps(t2, t3);
+    d = _mm_movehl_ps(t3, t2);
+}
+
+// Reads 4 blocks of 8 at p (one array) as v[j] = position j of the four blocks.
+R9_EMBUTIR void lerOito(const float* p, __m128* v) noexcept {
+    v[0] = _mm_loadu_ps(p);
+    v[4] = _mm_loadu_ps(p + 4);
+    v[1] = _mm_loadu_ps(p + 8);
+    v[5] = _mm_loadu_ps(p + 12);
+    v[2] = _mm_loadu_ps(p + 16);
+    v[6] = _mm_loadu_ps(p + 20);
+    v[3] = _mm_loadu_ps(p + 24);
+    v[7] = _mm_loadu_ps(p + 28);
+    transpor4(v[0], v[1], v[2], v[3]);
+    transpor4(v[4], v[5], v[6], v[7]);
+}
+
+R9_EMBUTIR void gravarOito(float* p, __m128* v) noexcept {
+    transpor4(v[0], v[1], v[2], v[3]);
+    transpor4(v[4], v[5], v[6], v[7]);
+    _mm_storeu_ps(p, v[0]);
+    _mm_storeu_ps(p + 4, v[4]);
+    _mm_storeu_ps(p + 8, v[1]);
+    _mm_storeu_ps(p + 12, v[5]);
+    _mm_storeu_ps(p + 16, v[2]);
+    _mm_storeu_ps(p + 20, v[6]);
+    _mm_storeu_ps(p + 24, v[3]);
+    _mm_storeu_ps(p + 28, v[7]);
+}
+
+// Decimation in time, sizes 2, 4 and 8 over m values (m a multiple of 32); w8r/w8i: the four
+// twiddles of size 8 (those of the direction asked).
+R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa, const float* w8r,
+                            const float* w8i) noexcept {
+    __m128 cr[4], ci[4];
+    for (int k = 0; k < 4; ++k) {
+        cr[k] = _mm_set1_ps(w8r[k]);
+        ci[k] = _mm_set1_ps(w8i[k]);
+    }
+    for (std::size_t p = 0; p < m; p += 32) {
+        Oito x;
+        lerOito(re + p, x.r);
+        lerOito(im + p, x.i);
+        for (int b = 0; b < 8; b += 4) {
+            __m128* r = x.r + b;
+            __m128* i = x.i + b;
+            const __m128 r0 = _mm_add_ps(r[0], r[1]), i0 = _mm_add_ps(i[0], i[1]);
+            const __m128 r1 = _mm_sub_ps(r[0], r[1]), i1 = _mm_sub_ps(i[0], i[1]);
+            const __m128 r2 = _mm_add_ps(r[2], r[3]), i2 = _mm_add_ps(i[2], i[3]);
+            const __m128 r3 = _mm_sub_ps(r[2], r[3]), i3 = _mm_sub_ps(i[2], i[3]);
+            // (r3, i3) times -i is (i3, -r3); times +i is (-i3, r3): a swap, then one sign.
+            r[0] = _mm_add_ps(r0, r2);
+            i[0] = _mm_add_ps(i0, i2);
+            r[2] = _mm_sub_ps(r0, r2);
+            i[2] = _mm_sub_ps(i0, i2);
+            if (inversa) {
+                r[1] = _mm_sub_ps(r1, i3);
+                i[1] = _mm_add_ps(i1, r3);
+                r[3] = _mm_add_ps(r1, i3);
+                i[3] = _mm_sub_ps(i1, r3);
+            } else {
+                r[1] = _mm_add_ps(r1, i3);
+                i[1] = _mm_sub_ps(i1, r3);
+                r[3] = _mm_sub_ps(r1, i3);
+                i[3] = _mm_add_ps(i1, r3);
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            const __m128 br = x.r[4 + k], bi = x.i[4 + k];
+            const __m128 tr = _mm_sub_ps(_mm_mul_ps(br, cr[k]), _mm_mul_ps(bi, ci[k]));
+            const __m128 ti = _mm_add_ps(_mm_mul_ps(br, ci[k]), _mm_mul_ps(bi, cr[k]));
+            const __m128 ar = x.r[k], ai = x.i[k];
+            x.r[k] = _mm_add_ps(ar, tr);
+            x.i[k] = _mm_add_ps(ai, ti);
+            x.r[4 + k] = _mm_sub_ps(ar, tr);
+            x.i[4 + k] = _mm_sub_ps(ai, ti);
+        }
+        gravarOito(re + p, x.r);
+        gravarOito(im + p, x.i);
+    }
+}
+
+// Decimation in frequency (forward), sizes 8, 4 and 2 over m values (m a multiple of 32).
+R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m, const float* w8r, const float* w8i) noexcept {
+    __m128 cr[4], ci[4];
+    for (int k = 0; k < 4; ++k) {
+        cr[k] = _mm_set1_ps(w8r[k]);
+        ci[k] = _mm_set1_ps(w8i[k]);
+    }
+    for (std::size_t p = 0; p < m; p += 32) {
+        Oito x;
+        lerOito(re + p, x.r);
+        lerOito(im + p, x.i);
+        for (int k = 0; k < 4; ++k) {
+            const __m128 ar = x.r[k], ai = x.i[k], br = x.r[4 + k], bi = x.i[4 + k];
+            x.r[k] = _mm_add_ps(ar, br);
+            x.i[k] = _mm_add_ps(ai, bi);
+            const __m128 dr = _mm_sub_ps(ar, br), di = _mm_sub_ps(ai, bi);
+            x.r[4 + k] = _mm_sub_ps(_mm_mul_ps(dr, cr[k]), _mm_mul_ps(di, ci[k]));
+            x.i[4 + k] = _mm_add_ps(_mm_mul_ps(dr, ci[k]), _mm_mul_ps(di, cr[k]));
+        }
+        for (int b = 0; b < 8; b += 4) {
+            __m128* r = x.r + b;
+            __m128* i = x.i + b;
+            const __m128 y0r = _mm_add_ps(r[0], r[2]), y0i = _mm_add_ps(i[0], i[2]);
+            const __m128 y2r = _mm_sub_ps(r[0], r[2]), y2i = _mm_sub_ps(i[0], i[2]);
+            const __m128 y1r = _mm_add_ps(r[1], r[3]), y1i = _mm_add_ps(i[1], i[3]);
+            const __m128 dr = _mm_sub_ps(r[1], r[3]), di = _mm_sub_ps(i[1], i[3]);
+            // y3 = d times -i = (di, -dr).
+            r[0] = _mm_add_ps(y0r, y1r);
+            i[0] = _mm_add_ps(y0i, y1i);
+            r[1] = _mm_sub_ps(y0r, y1r);
+            i[1] = _mm_sub_ps(y0i, y1i);
+            r[2] = _mm_add_ps(y2r, di);
+            i[2] = _mm_sub_ps(y2i, dr);
+            r[3] = _mm_sub_ps(y2r, di);
+            i[3] = _mm_add_ps(y2i, dr);
+        }
+        gravarOito(re + p, x.r);
+        gravarOito(im + p, x.i);
+    }
+}
+#else
+#define R9_FFT_SSE 0
+#endif
+
 // Iterative radix-2, decimation in time, in place on split arrays, over the tables `t` of size m;
 // `ate` < m stops after the stages of size `ate` (>= 8).
 template <class Tab, class T>
@@ -228,29 +375,41 @@ R9_EMBUTIR void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInv
         im[1] = i0 - im[1];
         return;
     }
-    // Sizes 2 and 4 together: twiddles 1 and -i (forward) or +i (inverse).
-    for (std::size_t i = 0; i < m; i += 4) {
-        const T r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
-        const T r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
-        const T r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
-        const T r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
-        // (r3, i3) times -i is (i3, -r3); times +i is (-i3, r3).
-        const T br = inversa ? -i3 : i3, bi = inversa ? r3 : -r3;
-        re[i] = r0 + r2;
-        im[i] = i0 + i2;
-        re[i + 2] = r0 - r2;
-        im[i + 2] = i0 - i2;
-        re[i + 1] = r1 + br;
-        im[i + 1] = i1 + bi;
-        re[i + 3] = r1 - br;
-        im[i + 3] = i1 - bi;
-    }
     const T* wr0 = t.wr.data();
     const T* wi0 = inversa ? t.wiInv.data() : t.wi.data();
     std::size_t len = 8;
+#if R9_FFT_SSE
+    if constexpr (std::is_same_v<T, float>) {
+        if (m >= 32) {  // sizes 2, 4 and 8 in one pass
+            pequenasDit(re, im, m, inversa, wr0, wi0);
+            wr0 += 4;
+            wi0 += 4;
+            len = 16;
+        }
+    }
+#endif
+    if (len == 8) {
+        // Sizes 2 and 4 together: twiddles 1 and -i (forward) or +i (inverse).
+        for (std::size_t i = 0; i < m; i += 4) {
+            const T r0 = re[i] + re[i + 1], i0 = im[i] + im[i + 1];
+            const T r1 = re[i] - re[i + 1], i1 = im[i] - im[i + 1];
+            const T r2 = re[i + 2] + re[i + 3], i2 = im[i + 2] + im[i + 3];
+            const T r3 = re[i + 2] - re[i + 3], i3 = im[i + 2] - im[i + 3];
+            // (r3, i3) times -i is (i3, -r3); times +i is (-i3, r3).
+            const T br = inversa ? -i3 : i3, bi = inversa ? r3 : -r3;
+            re[i] = r0 + r2;
+            im[i] = i0 + i2;
+            re[i + 2] = r0 - r2;
+            im[i + 2] = i0 - i2;
+            re[i + 1] = r1 + br;
+            im[i + 1] = i1 + bi;
+            re[i + 3] = r1 - br;
+            im[i + 3] = i1 - bi;
+        }
+    }
     // An odd number of stages left: one alone first, then two at a time.
     std::size_t estagios = 0;
-    for (std::size_t l = 8; l <= ate; l <<= 1) ++estagios;
+    for (std::size_t l = len; l <= ate; l <<= 1) ++estagios;
     if (estagios % 2 == 1) {
         const std::size_t meio = len / 2;
         for (std::size_t i = 0; i < m; i += len)
@@ -289,9 +448,15 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
     const T* w0r = t.wr.data();
     const T* w0i = t.wi.data();
     // Stages of size m down to 8 (twiddles of size len start at len/2 - 4): an odd count starts
-    // with the largest alone, the rest go two at a time.
+    // with the largest alone, the rest go two at a time. With the vector pass at the end, sizes 8
+    // and less are its own.
+    std::size_t menor = 8;
+#if R9_FFT_SSE
+    if constexpr (std::is_same_v<T, float>)
+        if (m >= 32) menor = 16;
+#endif
     std::size_t conta = 0;
-    for (std::size_t l = 8; l <= m; l <<= 1) ++conta;
+    for (std::size_t l = menor; l <= m; l <<= 1) ++conta;
     std::size_t len = m;
     if (conta % 2 == 1) {
         const std::size_t meio = len / 2;
@@ -299,7 +464,7 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
             mariposasDif(re + b, im + b, re + b + meio, im + b + meio, w0r + (meio - 4), w0i + (meio - 4), meio);
         len >>= 1;
     }
-    for (; len >= 16; len >>= 2) {
+    for (; len >= 2 * menor; len >>= 2) {
         const std::size_t q = len / 4;
         const T* br = w0r + (len / 2 - 4);
         const T* bi = w0i + (len / 2 - 4);
@@ -309,6 +474,14 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
             mariposasDifDuplas(re + b, im + b, re + b + q, im + b + q, re + b + 2 * q, im + b + 2 * q, re + b + 3 * q,
                                im + b + 3 * q, br, bi, br + q, bi + q, ar, ai, q);
     }
+#if R9_FFT_SSE
+    if constexpr (std::is_same_v<T, float>) {
+        if (menor == 16) {
+            pequenasDif(re, im, m, w0r, w0i);  // the twiddles of size 8 come first
+            return;
+        }
+    }
+#endif
     // Sizes 4 and 2 together: twiddles 1 and -i.
     for (std::size_t i = 0; i < m; i += 4) {
         const T y0r = re[i] + re[i + 2], y0i = im[i] + im[i + 2];
