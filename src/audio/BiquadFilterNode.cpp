@@ -17,35 +17,45 @@ struct Termos {
     double b0, b1, b2, a0, a1, a2;
 };
 
-// cw, sw: cos and sin of w0 = 2 pi f / fs; qDb = 10^(Q/20) (lowpass/highpass); A = 10^(gain/40).
+// What a frame's terms need besides cos and sin of w0, taken where Q or gain change: alpha =
+// sin w0 * alfaPorSeno; A = 10^(gain/40) with 1/A (peaking) and 2 sqrt(A) (shelves). Products
+// instead of divisions, so a frame costs no division but the one by a0.
+struct Fatores {
+    double alfaPorSeno, A, invA, raiz2A;
+};
+
+// qDb = 10^(Q/20) (lowpass/highpass), A as above.
+inline Fatores fatores(BiquadFilterType type, double Q, double qDb, double A) noexcept {
+    double alfaPorSeno = 0.5 / Q;
+    if (type == BiquadFilterType::lowpass || type == BiquadFilterType::highpass) alfaPorSeno = 0.5 / qDb;
+    // Shelf slope 1: alpha = sin w0 / 2 * sqrt(2).
+    if (type == BiquadFilterType::lowshelf || type == BiquadFilterType::highshelf) alfaPorSeno = std::sqrt(2.0) / 2;
+    return {alfaPorSeno, A, 1 / A, 2 * std::sqrt(A)};
+}
+
+// cw, sw: cos and sin of w0 = 2 pi f / fs.
 template <BiquadFilterType T>
-R9_EMBUTIR Termos termos(double cw, double sw, double Q, double qDb, double A) noexcept {
+R9_EMBUTIR Termos termos(double cw, double sw, const Fatores& p) noexcept {
+    const double alpha = sw * p.alfaPorSeno;
+    const double A = p.A;
     if constexpr (T == BiquadFilterType::lowpass) {
-        const double alpha = sw / (2 * qDb);
         return {(1 - cw) / 2, 1 - cw, (1 - cw) / 2, 1 + alpha, -2 * cw, 1 - alpha};
     } else if constexpr (T == BiquadFilterType::highpass) {
-        const double alpha = sw / (2 * qDb);
         return {(1 + cw) / 2, -(1 + cw), (1 + cw) / 2, 1 + alpha, -2 * cw, 1 - alpha};
     } else if constexpr (T == BiquadFilterType::bandpass) {
-        const double alpha = sw / (2 * Q);
         return {alpha, 0, -alpha, 1 + alpha, -2 * cw, 1 - alpha};
     } else if constexpr (T == BiquadFilterType::notch) {
-        const double alpha = sw / (2 * Q);
         return {1, -2 * cw, 1, 1 + alpha, -2 * cw, 1 - alpha};
     } else if constexpr (T == BiquadFilterType::allpass) {
-        const double alpha = sw / (2 * Q);
         return {1 - alpha, -2 * cw, 1 + alpha, 1 + alpha, -2 * cw, 1 - alpha};
     } else if constexpr (T == BiquadFilterType::peaking) {
-        const double alpha = sw / (2 * Q);
-        return {1 + alpha * A, -2 * cw, 1 - alpha * A, 1 + alpha / A, -2 * cw, 1 - alpha / A};
+        return {1 + alpha * A, -2 * cw, 1 - alpha * A, 1 + alpha * p.invA, -2 * cw, 1 - alpha * p.invA};
     } else if constexpr (T == BiquadFilterType::lowshelf) {
-        const double alpha = sw / 2 * std::sqrt(2.0);
-        const double k = 2 * std::sqrt(A) * alpha;
+        const double k = p.raiz2A * alpha;
         return {A * ((A + 1) - (A - 1) * cw + k), 2 * A * ((A - 1) - (A + 1) * cw), A * ((A + 1) - (A - 1) * cw - k),
                 (A + 1) + (A - 1) * cw + k,       -2 * ((A - 1) + (A + 1) * cw),    (A + 1) + (A - 1) * cw - k};
     } else {
-        const double alpha = sw / 2 * std::sqrt(2.0);
-        const double k = 2 * std::sqrt(A) * alpha;
+        const double k = p.raiz2A * alpha;
         return {A * ((A + 1) + (A - 1) * cw + k), -2 * A * ((A - 1) + (A + 1) * cw), A * ((A + 1) + (A - 1) * cw - k),
                 (A + 1) - (A - 1) * cw + k,       2 * ((A - 1) - (A + 1) * cw),      (A + 1) - (A - 1) * cw - k};
     }
@@ -76,8 +86,9 @@ BiquadCoefficients coeficientes(BiquadFilterType type, double fs, double frequen
     const double w0 = 2 * kPi * f / fs;
     const double cw = std::cos(w0);
     const double sw = std::sin(w0);
+    const Fatores p = fatores(type, Q, qDb, A);
     Termos t{1, 0, 0, 1, 0, 0};
-    porTipo(type, [&]<BiquadFilterType T>() { t = termos<T>(cw, sw, Q, qDb, A); });
+    porTipo(type, [&]<BiquadFilterType T>() { t = termos<T>(cw, sw, p); });
     BiquadCoefficients c;
     if (!(t.a0 != 0) || !std::isfinite(t.a0)) return c;
     c.b0 = t.b0 / t.a0;
@@ -104,34 +115,82 @@ R9_EMBUTIR void senoCosseno(double x, double& s, double& c) noexcept {
     c = -2 * sh * ch;
 }
 
-// One quantum's terms, frame by frame, into arrays.
-template <BiquadFilterType T>
-R9_EMBUTIR void termosPorQuadro(const double* cw, const double* sw, const double* qv, const double* qd, const double* av,
-                                double* b0, double* b1, double* b2, double* a0, double* a1, double* a2) noexcept {
+// The same factors for every frame of the quantum, or each frame its own (arrays).
+struct FatoresFixos {
+    Fatores p;
+    R9_EMBUTIR Fatores operator()(int) const noexcept { return p; }
+};
+struct FatoresPorQuadro {
+    const double *alfa, *a, *invA, *raiz;
+    R9_EMBUTIR Fatores operator()(int i) const noexcept { return {alfa[i], a[i], invA[i], raiz[i]}; }
+};
+
+// Whether a frame's a0 gives usable coefficients (neither zero nor infinite nor NaN).
+R9_EMBUTIR bool a0Valido(double a0) noexcept {
+    return (a0 != 0) & (std::fabs(a0) <= std::numeric_limits<double>::max());
+}
+
+// One quantum's normalised coefficients, frame by frame, into arrays. The main loop has no
+// branch and no select, so it vectorises (with the default trapping maths GCC would not
+// if-convert a select over these products); the rare degenerate frames are noted on the way and
+// set to pass the signal through afterwards, as coeficientes() does.
+template <BiquadFilterType T, class F>
+R9_EMBUTIR void coeficientesDoQuantum(const double* cw, const double* sw, F fat, double* b0, double* b1,
+                                      double* b2, double* a1, double* a2) noexcept {
+    int degenerados = 0;
     for (int i = 0; i < kRenderQuantum; ++i) {
-        const Termos t = termos<T>(cw[i], sw[i], qv[i], qd[i], av[i]);
-        b0[i] = t.b0;
-        b1[i] = t.b1;
-        b2[i] = t.b2;
-        a0[i] = t.a0;
-        a1[i] = t.a1;
-        a2[i] = t.a2;
+        const Termos t = termos<T>(cw[i], sw[i], fat(i));
+        degenerados |= static_cast<int>(!a0Valido(t.a0));
+        const double inv = 1 / t.a0;
+        b0[i] = t.b0 * inv;
+        b1[i] = t.b1 * inv;
+        b2[i] = t.b2 * inv;
+        a1[i] = t.a1 * inv;
+        a2[i] = t.a2 * inv;
+    }
+    if (degenerados == 0) return;
+    for (int i = 0; i < kRenderQuantum; ++i) {
+        if (a0Valido(termos<T>(cw[i], sw[i], fat(i)).a0)) continue;
+        b0[i] = 1;
+        b1[i] = b2[i] = a1[i] = a2[i] = 0;
+    }
+}
+
+// A switch of its own rather than porTipo: a lambda would be compiled apart, for the plain
+// instruction set, whatever the caller was built for.
+template <class F>
+R9_EMBUTIR void coeficientesPorTipo(BiquadFilterType t, const double* cw, const double* sw, F fat, double* b0,
+                                    double* b1, double* b2, double* a1, double* a2) noexcept {
+    using B = BiquadFilterType;
+    switch (t) {
+        case B::lowpass: coeficientesDoQuantum<B::lowpass>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::highpass: coeficientesDoQuantum<B::highpass>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::bandpass: coeficientesDoQuantum<B::bandpass>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::lowshelf: coeficientesDoQuantum<B::lowshelf>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::highshelf: coeficientesDoQuantum<B::highshelf>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::peaking: coeficientesDoQuantum<B::peaking>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::notch: coeficientesDoQuantum<B::notch>(cw, sw, fat, b0, b1, b2, a1, a2); break;
+        case B::allpass: coeficientesDoQuantum<B::allpass>(cw, sw, fat, b0, b1, b2, a1, a2); break;
     }
 }
 
 }  // namespace
 
 // Per-frame coefficients of a quantum whose params move, as arrays (b0, b1, b2, a1, a2 apart) so
-// the formulas vectorise: the same termos<T> as coeficientes(), with Q and gain powers
-// taken per frame only where they change.
+// the formulas vectorise: the same termos<T> as coeficientes(), with the powers of Q, gain and
+// detune taken only where they change.
 void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
                                              const float* gg) noexcept {
     constexpr int N = kRenderQuantum;
-    double w[N], cw[N], sw[N], qv[N], qd[N], av[N];
+    double w[N], cw[N], sw[N];
     const double nyq = fs / 2;
     const double radPorHz = 2 * kPi / fs;
     if (detune_.lastWasConstant()) {
-        const double fator = std::exp2(static_cast<double>(dt[0]) / 1200.0);
+        if (!(dt[0] == chaveDetune_)) {
+            chaveDetune_ = dt[0];
+            fatorDetune_ = std::exp2(static_cast<double>(dt[0]) / 1200.0);
+        }
+        const double fator = fatorDetune_;
         for (int i = 0; i < N; ++i) w[i] = static_cast<double>(fr[i]) * fator;
     } else {
         float ultimo = dt[0];
@@ -150,60 +209,47 @@ void BiquadFilterNode::coeficientesPorQuadro(double fs, const float* fr, const f
         w[i] = (f < nyq ? f : nyq) * radPorHz;
     }
     for (int i = 0; i < N; ++i) senoCosseno(w[i], sw[i], cw[i]);
-    if (q_.lastWasConstant() && ganho_.lastWasConstant()) {
-        const double Q = qq[0];
-        const double dQ = std::pow(10.0, Q / 20.0);
-        const double A = std::pow(10.0, static_cast<double>(gg[0]) / 40.0);
-        for (int i = 0; i < N; ++i) {
-            qv[i] = Q;
-            qd[i] = dQ;
-            av[i] = A;
-        }
-    } else {
-        float ultQ = qq[0], ultG = gg[0];
-        double dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
-        double A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
-        for (int i = 0; i < N; ++i) {
-            if (!(qq[i] == ultQ)) {
-                ultQ = qq[i];
-                dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
-            }
-            if (!(gg[i] == ultG)) {
-                ultG = gg[i];
-                A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
-            }
-            qv[i] = qq[i];
-            qd[i] = dQ;
-            av[i] = A;
-        }
-    }
     double* b0 = cb0_;
     double* b1 = cb1_;
     double* b2 = cb2_;
     double* a1 = ca1_;
     double* a2 = ca2_;
-    double a0[N];
-    // A switch of its own rather than porTipo: a lambda would be compiled apart, for the plain
-    // instruction set, whatever this function was built for.
-    switch (tipo_) {
-        case BiquadFilterType::lowpass: termosPorQuadro<BiquadFilterType::lowpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::highpass: termosPorQuadro<BiquadFilterType::highpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::bandpass: termosPorQuadro<BiquadFilterType::bandpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::lowshelf: termosPorQuadro<BiquadFilterType::lowshelf>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::highshelf: termosPorQuadro<BiquadFilterType::highshelf>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::peaking: termosPorQuadro<BiquadFilterType::peaking>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::notch: termosPorQuadro<BiquadFilterType::notch>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-        case BiquadFilterType::allpass: termosPorQuadro<BiquadFilterType::allpass>(cw, sw, qv, qd, av, b0, b1, b2, a0, a1, a2); break;
-    }
-    for (int i = 0; i < N; ++i) {
-        // A degenerate frame (a0 zero or not finite) passes the signal through, as coeficientes().
-        const bool ok = a0[i] != 0 && std::fabs(a0[i]) <= std::numeric_limits<double>::max();
-        const double inv = 1 / (ok ? a0[i] : 1.0);
-        b0[i] = ok ? b0[i] * inv : 1;
-        b1[i] = ok ? b1[i] * inv : 0;
-        b2[i] = ok ? b2[i] * inv : 0;
-        a1[i] = ok ? a1[i] * inv : 0;
-        a2[i] = ok ? a2[i] * inv : 0;
+    if (q_.lastWasConstant() && ganho_.lastWasConstant()) {
+        if (!(qq[0] == chaveQ_)) {
+            chaveQ_ = qq[0];
+            qDb_ = std::pow(10.0, static_cast<double>(qq[0]) / 20.0);
+        }
+        if (!(gg[0] == chaveGanho_)) {
+            chaveGanho_ = gg[0];
+            ganhoA_ = std::pow(10.0, static_cast<double>(gg[0]) / 40.0);
+        }
+        const FatoresFixos fat{fatores(tipo_, qq[0], qDb_, ganhoA_)};
+        coeficientesPorTipo(tipo_, cw, sw, fat, b0, b1, b2, a1, a2);
+    } else {
+        double alfa[N], av[N], invA[N], raiz[N];
+        float ultQ = qq[0], ultG = gg[0];
+        double dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
+        double A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
+        Fatores p = fatores(tipo_, ultQ, dQ, A);
+        for (int i = 0; i < N; ++i) {
+            if (!(qq[i] == ultQ) || !(gg[i] == ultG)) {
+                if (!(qq[i] == ultQ)) {
+                    ultQ = qq[i];
+                    dQ = std::pow(10.0, static_cast<double>(ultQ) / 20.0);
+                }
+                if (!(gg[i] == ultG)) {
+                    ultG = gg[i];
+                    A = std::pow(10.0, static_cast<double>(ultG) / 40.0);
+                }
+                p = fatores(tipo_, ultQ, dQ, A);
+            }
+            alfa[i] = p.alfaPorSeno;
+            av[i] = p.A;
+            invA[i] = p.invA;
+            raiz[i] = p.raiz2A;
+        }
+        const FatoresPorQuadro fat{alfa, av, invA, raiz};
+        coeficientesPorTipo(tipo_, cw, sw, fat, b0, b1, b2, a1, a2);
     }
 }
 

@@ -67,6 +67,12 @@ private:
     R9_VETORIAL
     void coeficientesPorQuadro(double fs, const float* fr, const float* dt, const float* qq,
                                const float* gg) noexcept;
+    // The powers of the last steady detune, Q and gain the per-frame path saw, keyed on the float
+    // values (NaN: none yet): these params rarely move while the frequency sweeps.
+    float chaveDetune_ = std::numeric_limits<float>::quiet_NaN();
+    float chaveQ_ = std::numeric_limits<float>::quiet_NaN();
+    float chaveGanho_ = std::numeric_limits<float>::quiet_NaN();
+    double fatorDetune_ = 1, qDb_ = 1, ganhoA_ = 1;
     // Per-frame coefficients while a param moves.
     double cb0_[kRenderQuantum], cb1_[kRenderQuantum], cb2_[kRenderQuantum], ca1_[kRenderQuantum],
         ca2_[kRenderQuantum];
