@@ -93,6 +93,23 @@ R9_EMBUTIR void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict b
     }
 }
 
+// The same, for the first stage of a transform whose input is still interleaved (re, im, re, ...
+// at `in`): the separation into split arrays rides on the stage's own loads.
+template <class T>
+R9_EMBUTIR void mariposasDifEntrada(const T* __restrict in, T* __restrict ar, T* __restrict ai, T* __restrict br,
+                                    T* __restrict bi, const T* __restrict cr, const T* __restrict ci,
+                                    std::size_t meio) noexcept {
+    const T* __restrict b = in + 2 * meio;
+    for (std::size_t k = 0; k < meio; ++k) {
+        const T xr = in[2 * k], xi = in[2 * k + 1], yr = b[2 * k], yi = b[2 * k + 1];
+        ar[k] = xr + yr;
+        ai[k] = xi + yi;
+        const T dr = xr - yr, di = xi - yi;
+        br[k] = dr * cr[k] - di * ci[k];
+        bi[k] = dr * ci[k] + di * cr[k];
+    }
+}
+
 // Decimation in frequency, sizes 4q then 2q over one block of 4q.
 template <class T>
 R9_EMBUTIR void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
@@ -109,6 +126,38 @@ R9_EMBUTIR void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __rest
         const T d3r = r1[k] - r3[k], d3i = i1[k] - i3[k];
         const T y3r = d3r * br1[k] - d3i * bi1[k], y3i = d3r * bi1[k] + d3i * br1[k];
         // Size 2q: (0, 1) and (2, 3), twiddle a.
+        r0[k] = y0r + y1r;
+        i0[k] = y0i + y1i;
+        const T e1r = y0r - y1r, e1i = y0i - y1i;
+        r1[k] = e1r * ar[k] - e1i * ai[k];
+        i1[k] = e1r * ai[k] + e1i * ar[k];
+        r2[k] = y2r + y3r;
+        i2[k] = y2i + y3i;
+        const T e3r = y2r - y3r, e3i = y2i - y3i;
+        r3[k] = e3r * ar[k] - e3i * ai[k];
+        i3[k] = e3r * ai[k] + e3i * ar[k];
+    }
+}
+
+// Sizes 4q then 2q as the first stages of a transform of 4q whose input is still interleaved.
+template <class T>
+R9_EMBUTIR void mariposasDifDuplasEntrada(const T* __restrict in, T* __restrict r0, T* __restrict i0,
+                                          T* __restrict r1, T* __restrict i1, T* __restrict r2, T* __restrict i2,
+                                          T* __restrict r3, T* __restrict i3, const T* __restrict br0,
+                                          const T* __restrict bi0, const T* __restrict br1, const T* __restrict bi1,
+                                          const T* __restrict ar, const T* __restrict ai, std::size_t q) noexcept {
+    const T* __restrict e1 = in + 2 * q;
+    const T* __restrict e2 = in + 4 * q;
+    const T* __restrict e3 = in + 6 * q;
+    for (std::size_t k = 0; k < q; ++k) {
+        const T x0r = in[2 * k], x0i = in[2 * k + 1], x1r = e1[2 * k], x1i = e1[2 * k + 1];
+        const T x2r = e2[2 * k], x2i = e2[2 * k + 1], x3r = e3[2 * k], x3i = e3[2 * k + 1];
+        const T y0r = x0r + x2r, y0i = x0i + x2i;
+        const T d2r = x0r - x2r, d2i = x0i - x2i;
+        const T y2r = d2r * br0[k] - d2i * bi0[k], y2i = d2r * bi0[k] + d2i * br0[k];
+        const T y1r = x1r + x3r, y1i = x1i + x3i;
+        const T d3r = x1r - x3r, d3i = x1i - x3i;
+        const T y3r = d3r * br1[k] - d3i * bi1[k], y3i = d3r * bi1[k] + d3i * br1[k];
         r0[k] = y0r + y1r;
         i0[k] = y0i + y1i;
         const T e1r = y0r - y1r, e1i = y0i - y1i;
@@ -433,10 +482,18 @@ R9_EMBUTIR void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInv
     }
 }
 
-// Decimation in frequency: natural order in, bit-reversed order out, forward only.
+// Decimation in frequency: natural order in, bit-reversed order out, forward only. With `entrada`
+// the input is read from there, interleaved (re, im, ...), by the first stage.
 template <class Tab, class T>
-R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
+R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im, const T* entrada = nullptr) noexcept {
     const std::size_t m = t.m;
+    if (entrada != nullptr && m < 8) {  // no stage with twiddles to carry the separation
+        for (std::size_t i = 0; i < m; ++i) {
+            re[i] = entrada[2 * i];
+            im[i] = entrada[2 * i + 1];
+        }
+        entrada = nullptr;
+    }
     if (m == 2) {
         const T r0 = re[0], i0 = im[0];
         re[0] = r0 + re[1];
@@ -460,8 +517,14 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
     std::size_t len = m;
     if (conta % 2 == 1) {
         const std::size_t meio = len / 2;
-        for (std::size_t b = 0; b < m; b += len)
-            mariposasDif(re + b, im + b, re + b + meio, im + b + meio, w0r + (meio - 4), w0i + (meio - 4), meio);
+        if (entrada != nullptr) {  // the first stage: one block
+            mariposasDifEntrada(entrada, re, im, re + meio, im + meio, w0r + (meio - 4), w0i + (meio - 4), meio);
+            entrada = nullptr;
+        } else {
+            for (std::size_t b = 0; b < m; b += len)
+                mariposasDif(re + b, im + b, re + b + meio, im + b + meio, w0r + (meio - 4), w0i + (meio - 4),
+                             meio);
+        }
         len >>= 1;
     }
     for (; len >= 2 * menor; len >>= 2) {
@@ -470,6 +533,12 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im) noexcept {
         const T* bi = w0i + (len / 2 - 4);
         const T* ar = w0r + (len / 4 - 4);
         const T* ai = w0i + (len / 4 - 4);
+        if (entrada != nullptr) {  // the first two stages: one block
+            mariposasDifDuplasEntrada(entrada, re, im, re + q, im + q, re + 2 * q, im + 2 * q, re + 3 * q, im + 3 * q,
+                                      br, bi, br + q, bi + q, ar, ai, q);
+            entrada = nullptr;
+            continue;
+        }
         for (std::size_t b = 0; b < m; b += len)
             mariposasDifDuplas(re + b, im + b, re + b + q, im + b + q, re + b + 2 * q, im + b + 2 * q, re + b + 3 * q,
                                im + b + 3 * q, br, bi, br + q, bi + q, ar, ai, q);
@@ -596,11 +665,8 @@ struct FFT<T>::Corpo {
         const std::size_t h = f.n_ / 2;
         T* zr = work;
         T* zi = work + h;
-        for (std::size_t i = 0; i < h; ++i) {
-            zr[i] = in[2 * i];
-            zi[i] = in[2 * i + 1];
-        }
-        nucleoDif(f.meia_, zr, zi);  // slot p holds Z[bitreverse(p)]
+        // Even samples as real parts, odd ones as imaginary parts, separated by the first stage.
+        nucleoDif(f.meia_, zr, zi, in);  // slot p holds Z[bitreverse(p)]
         re[0] = zr[0] + zi[0];
         im[0] = 0;
         re[h] = zr[0] - zi[0];
