@@ -137,10 +137,10 @@ R9_EMBUTIR bool a0Valido(double a0) noexcept {
 template <BiquadFilterType T, class F>
 R9_EMBUTIR void coeficientesDoQuantum(const double* cw, const double* sw, F fat, double* b0, double* b1,
                                       double* b2, double* a1, double* a2) noexcept {
-    int degenerados = 0;
+    long long degenerados = 0;
     for (int i = 0; i < kRenderQuantum; ++i) {
         const Termos t = termos<T>(cw[i], sw[i], fat(i));
-        degenerados |= static_cast<int>(!a0Valido(t.a0));
+        degenerados |= static_cast<long long>(!a0Valido(t.a0));
         const double inv = 1 / t.a0;
         b0[i] = t.b0 * inv;
         b1[i] = t.b1 * inv;
