@@ -305,15 +305,8 @@ R9_EMBUTIR void gravarOito(float* p, __m128* v) noexcept {
     _mm_storeu_ps(p + 28, v[7]);
 }
 
-// Decimation in time, sizes 2, 4 and 8 over m values (m a multiple of 32); w8r/w8i: the four
-// twiddles of size 8 (those of the direction asked).
-R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa, const float* w8r,
-                            const float* w8i) noexcept {
-    __m128 cr[4], ci[4];
-    for (int k = 0; k < 4; ++k) {
-        cr[k] = _mm_set1_ps(w8r[k]);
-        ci[k] = _mm_set1_ps(w8i[k]);
-    }
+// Decimation in time, sizes 2, 4 and 8 over m values (m a multiple of 32).
+R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa) noexcept {
     for (std::size_t p = 0; p < m; p += 32) {
         Oito x;
         lerOito(re + p, x.r);
@@ -342,15 +335,35 @@ R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa, c
                 i[3] = _mm_add_ps(i1, r3);
             }
         }
+        // Size 8: (k, k + 4), twiddles w^k = 1, c (1 -+ i), -+i, c (-1 -+ i) (c = sqrt(1/2), the
+        // upper signs forward), so only two of the four take products.
+        const __m128 c = _mm_set1_ps(0.70710678118654752f);
+        __m128 tr[4], ti[4];
+        tr[0] = x.r[4];
+        ti[0] = x.i[4];
+        const __m128 soma1 = _mm_add_ps(x.r[5], x.i[5]), dif1 = _mm_sub_ps(x.i[5], x.r[5]);
+        const __m128 soma3 = _mm_add_ps(x.r[7], x.i[7]), dif3 = _mm_sub_ps(x.i[7], x.r[7]);
+        if (inversa) {
+            tr[1] = _mm_mul_ps(c, _mm_sub_ps(x.r[5], x.i[5]));
+            ti[1] = _mm_mul_ps(c, soma1);
+            tr[2] = _mm_sub_ps(_mm_setzero_ps(), x.i[6]);
+            ti[2] = x.r[6];
+            tr[3] = _mm_mul_ps(c, _mm_sub_ps(_mm_setzero_ps(), soma3));
+            ti[3] = _mm_mul_ps(c, _mm_sub_ps(x.r[7], x.i[7]));
+        } else {
+            tr[1] = _mm_mul_ps(c, soma1);
+            ti[1] = _mm_mul_ps(c, dif1);
+            tr[2] = x.i[6];
+            ti[2] = _mm_sub_ps(_mm_setzero_ps(), x.r[6]);
+            tr[3] = _mm_mul_ps(c, dif3);
+            ti[3] = _mm_mul_ps(c, _mm_sub_ps(_mm_setzero_ps(), soma3));
+        }
         for (int k = 0; k < 4; ++k) {
-            const __m128 br = x.r[4 + k], bi = x.i[4 + k];
-            const __m128 tr = _mm_sub_ps(_mm_mul_ps(br, cr[k]), _mm_mul_ps(bi, ci[k]));
-            const __m128 ti = _mm_add_ps(_mm_mul_ps(br, ci[k]), _mm_mul_ps(bi, cr[k]));
             const __m128 ar = x.r[k], ai = x.i[k];
-            x.r[k] = _mm_add_ps(ar, tr);
-            x.i[k] = _mm_add_ps(ai, ti);
-            x.r[4 + k] = _mm_sub_ps(ar, tr);
-            x.i[4 + k] = _mm_sub_ps(ai, ti);
+            x.r[k] = _mm_add_ps(ar, tr[k]);
+            x.i[k] = _mm_add_ps(ai, ti[k]);
+            x.r[4 + k] = _mm_sub_ps(ar, tr[k]);
+            x.i[4 + k] = _mm_sub_ps(ai, ti[k]);
         }
         gravarOito(re + p, x.r);
         gravarOito(im + p, x.i);
@@ -358,24 +371,29 @@ R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa, c
 }
 
 // Decimation in frequency (forward), sizes 8, 4 and 2 over m values (m a multiple of 32).
-R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m, const float* w8r, const float* w8i) noexcept {
-    __m128 cr[4], ci[4];
-    for (int k = 0; k < 4; ++k) {
-        cr[k] = _mm_set1_ps(w8r[k]);
-        ci[k] = _mm_set1_ps(w8i[k]);
-    }
+R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
     for (std::size_t p = 0; p < m; p += 32) {
         Oito x;
         lerOito(re + p, x.r);
         lerOito(im + p, x.i);
+        // Size 8: (k, k + 4), the difference times w^k = 1, c (1 - i), -i, c (-1 - i).
+        const __m128 c = _mm_set1_ps(0.70710678118654752f);
+        __m128 dr[4], di[4];
         for (int k = 0; k < 4; ++k) {
             const __m128 ar = x.r[k], ai = x.i[k], br = x.r[4 + k], bi = x.i[4 + k];
             x.r[k] = _mm_add_ps(ar, br);
             x.i[k] = _mm_add_ps(ai, bi);
-            const __m128 dr = _mm_sub_ps(ar, br), di = _mm_sub_ps(ai, bi);
-            x.r[4 + k] = _mm_sub_ps(_mm_mul_ps(dr, cr[k]), _mm_mul_ps(di, ci[k]));
-            x.i[4 + k] = _mm_add_ps(_mm_mul_ps(dr, ci[k]), _mm_mul_ps(di, cr[k]));
+            dr[k] = _mm_sub_ps(ar, br);
+            di[k] = _mm_sub_ps(ai, bi);
         }
+        x.r[4] = dr[0];
+        x.i[4] = di[0];
+        x.r[5] = _mm_mul_ps(c, _mm_add_ps(dr[1], di[1]));
+        x.i[5] = _mm_mul_ps(c, _mm_sub_ps(di[1], dr[1]));
+        x.r[6] = di[2];
+        x.i[6] = _mm_sub_ps(_mm_setzero_ps(), dr[2]);
+        x.r[7] = _mm_mul_ps(c, _mm_sub_ps(di[3], dr[3]));
+        x.i[7] = _mm_mul_ps(c, _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(dr[3], di[3])));
         for (int b = 0; b < 8; b += 4) {
             __m128* r = x.r + b;
             __m128* i = x.i + b;
@@ -430,7 +448,7 @@ R9_EMBUTIR void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInv
 #if R9_FFT_SSE
     if constexpr (std::is_same_v<T, float>) {
         if (m >= 32) {  // sizes 2, 4 and 8 in one pass
-            pequenasDit(re, im, m, inversa, wr0, wi0);
+            pequenasDit(re, im, m, inversa);
             wr0 += 4;
             wi0 += 4;
             len = 16;
@@ -546,7 +564,7 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im, const T* entrada = nullptr
 #if R9_FFT_SSE
     if constexpr (std::is_same_v<T, float>) {
         if (menor == 16) {
-            pequenasDif(re, im, m, w0r, w0i);  // the twiddles of size 8 come first
+            pequenasDif(re, im, m);
             return;
         }
     }
