@@ -111,6 +111,41 @@ TEST_P(FFTConhecida, ImpulsoComplexoDaFaseLinear) {
     }
 }
 
+// The float complex transforms (their smallest stages take a vector pass from 32 points up)
+// against the DFT, both directions, and back.
+TEST_P(FFTConhecida, ComplexaEmFloatComoADft) {
+    for (const std::size_t n : {16u, 32u, 64u, 256u}) {
+        audio::FFT<float> f(n, true);
+        f.usarSimdFma(GetParam());
+        std::vector<std::complex<float>> x(n);
+        std::uint32_t s = 11;
+        for (auto& v : x) {
+            const float a = static_cast<float>((s = s * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f;
+            const float b = static_cast<float>((s = s * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f;
+            v = {a, b};
+        }
+        for (const bool inversa : {false, true}) {
+            std::vector<std::complex<float>> y = x;
+            if (inversa) f.complexInverse(y.data());
+            else f.complexForward(y.data());
+            for (std::size_t k = 0; k < n; ++k) {
+                std::complex<double> soma = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double a = (inversa ? 2.0 : -2.0) * 3.14159265358979323846 *
+                                     static_cast<double>((k * i) % n) / static_cast<double>(n);
+                    soma += std::complex<double>(x[i]) * std::polar(1.0, a);
+                }
+                ASSERT_NEAR(y[k].real(), soma.real(), 1e-4) << n << (inversa ? " inversa, " : " direta, ") << k;
+                ASSERT_NEAR(y[k].imag(), soma.imag(), 1e-4) << n << (inversa ? " inversa, " : " direta, ") << k;
+            }
+            if (inversa) f.complexForward(y.data());
+            else f.complexInverse(y.data());
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_NEAR(std::abs(y[i] / static_cast<float>(n) - x[i]), 0.0f, 1e-5f) << n << " volta, " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, FFTConhecida, ::testing::Bool(),
                          [](const auto& i) { return std::string(i.param ? "fma" : "base"); });
 
