@@ -255,12 +255,13 @@ bool AudioNode::saidasSilenciosas() const noexcept {
     return true;
 }
 
+// The inputs first: a node with sound coming in is the common case, and the answer is then known
+// without asking the node about its state.
 bool AudioNode::podePular(const RenderQuantum&) const noexcept {
-    if (!repousa()) return false;
     for (const auto& in : entradas_)
         for (const AudioNodeOutput* s : in.sources)
             if (!s->bus.silent()) return false;
-    return saidasSilenciosas();
+    return repousa() && saidasSilenciosas();
 }
 
 bool AudioNode::allInputsSilent() const noexcept {
