@@ -110,33 +110,40 @@ R9_EMBUTIR void mariposasDifEntrada(const T* __restrict in, T* __restrict ar, T*
     }
 }
 
-// Decimation in frequency, sizes 4q then 2q over one block of 4q.
+// Decimation in frequency, sizes 4q then 2q, on one group of four points (x0..x3, q apart):
+// size 4q pairs (0, 2) with twiddle b0 and (1, 3) with twiddle b1, then size 2q pairs (0, 1) and
+// (2, 3) with twiddle a.
+template <class T>
+R9_EMBUTIR void difDupla(T x0r, T x0i, T x1r, T x1i, T x2r, T x2i, T x3r, T x3i, T b0r, T b0i, T b1r, T b1i, T ar,
+                         T ai, T& o0r, T& o0i, T& o1r, T& o1i, T& o2r, T& o2i, T& o3r, T& o3i) noexcept {
+    const T y0r = x0r + x2r, y0i = x0i + x2i;
+    const T d2r = x0r - x2r, d2i = x0i - x2i;
+    const T y2r = d2r * b0r - d2i * b0i, y2i = d2r * b0i + d2i * b0r;
+    const T y1r = x1r + x3r, y1i = x1i + x3i;
+    const T d3r = x1r - x3r, d3i = x1i - x3i;
+    const T y3r = d3r * b1r - d3i * b1i, y3i = d3r * b1i + d3i * b1r;
+    o0r = y0r + y1r;
+    o0i = y0i + y1i;
+    const T e1r = y0r - y1r, e1i = y0i - y1i;
+    o1r = e1r * ar - e1i * ai;
+    o1i = e1r * ai + e1i * ar;
+    o2r = y2r + y3r;
+    o2i = y2i + y3i;
+    const T e3r = y2r - y3r, e3i = y2i - y3i;
+    o3r = e3r * ar - e3i * ai;
+    o3i = e3r * ai + e3i * ar;
+}
+
+// The same over one block of 4q on split arrays.
 template <class T>
 R9_EMBUTIR void mariposasDifDuplas(T* __restrict r0, T* __restrict i0, T* __restrict r1, T* __restrict i1,
                                         T* __restrict r2, T* __restrict i2, T* __restrict r3, T* __restrict i3,
                                         const T* __restrict br0, const T* __restrict bi0, const T* __restrict br1,
                                         const T* __restrict bi1, const T* __restrict ar, const T* __restrict ai,
                                         std::size_t q) noexcept {
-    for (std::size_t k = 0; k < q; ++k) {
-        // Size 4q: (0, 2) with twiddle b0, (1, 3) with twiddle b1.
-        const T y0r = r0[k] + r2[k], y0i = i0[k] + i2[k];
-        const T d2r = r0[k] - r2[k], d2i = i0[k] - i2[k];
-        const T y2r = d2r * br0[k] - d2i * bi0[k], y2i = d2r * bi0[k] + d2i * br0[k];
-        const T y1r = r1[k] + r3[k], y1i = i1[k] + i3[k];
-        const T d3r = r1[k] - r3[k], d3i = i1[k] - i3[k];
-        const T y3r = d3r * br1[k] - d3i * bi1[k], y3i = d3r * bi1[k] + d3i * br1[k];
-        // Size 2q: (0, 1) and (2, 3), twiddle a.
-        r0[k] = y0r + y1r;
-        i0[k] = y0i + y1i;
-        const T e1r = y0r - y1r, e1i = y0i - y1i;
-        r1[k] = e1r * ar[k] - e1i * ai[k];
-        i1[k] = e1r * ai[k] + e1i * ar[k];
-        r2[k] = y2r + y3r;
-        i2[k] = y2i + y3i;
-        const T e3r = y2r - y3r, e3i = y2i - y3i;
-        r3[k] = e3r * ar[k] - e3i * ai[k];
-        i3[k] = e3r * ai[k] + e3i * ar[k];
-    }
+    for (std::size_t k = 0; k < q; ++k)
+        difDupla(r0[k], i0[k], r1[k], i1[k], r2[k], i2[k], r3[k], i3[k], br0[k], bi0[k], br1[k], bi1[k], ar[k], ai[k],
+                 r0[k], i0[k], r1[k], i1[k], r2[k], i2[k], r3[k], i3[k]);
 }
 
 // Sizes 4q then 2q as the first stages of a transform of 4q whose input is still interleaved.
@@ -149,26 +156,10 @@ R9_EMBUTIR void mariposasDifDuplasEntrada(const T* __restrict in, T* __restrict 
     const T* __restrict e1 = in + 2 * q;
     const T* __restrict e2 = in + 4 * q;
     const T* __restrict e3 = in + 6 * q;
-    for (std::size_t k = 0; k < q; ++k) {
-        const T x0r = in[2 * k], x0i = in[2 * k + 1], x1r = e1[2 * k], x1i = e1[2 * k + 1];
-        const T x2r = e2[2 * k], x2i = e2[2 * k + 1], x3r = e3[2 * k], x3i = e3[2 * k + 1];
-        const T y0r = x0r + x2r, y0i = x0i + x2i;
-        const T d2r = x0r - x2r, d2i = x0i - x2i;
-        const T y2r = d2r * br0[k] - d2i * bi0[k], y2i = d2r * bi0[k] + d2i * br0[k];
-        const T y1r = x1r + x3r, y1i = x1i + x3i;
-        const T d3r = x1r - x3r, d3i = x1i - x3i;
-        const T y3r = d3r * br1[k] - d3i * bi1[k], y3i = d3r * bi1[k] + d3i * br1[k];
-        r0[k] = y0r + y1r;
-        i0[k] = y0i + y1i;
-        const T e1r = y0r - y1r, e1i = y0i - y1i;
-        r1[k] = e1r * ar[k] - e1i * ai[k];
-        i1[k] = e1r * ai[k] + e1i * ar[k];
-        r2[k] = y2r + y3r;
-        i2[k] = y2i + y3i;
-        const T e3r = y2r - y3r, e3i = y2i - y3i;
-        r3[k] = e3r * ar[k] - e3i * ai[k];
-        i3[k] = e3r * ai[k] + e3i * ar[k];
-    }
+    for (std::size_t k = 0; k < q; ++k)
+        difDupla(in[2 * k], in[2 * k + 1], e1[2 * k], e1[2 * k + 1], e2[2 * k], e2[2 * k + 1], e3[2 * k],
+                 e3[2 * k + 1], br0[k], bi0[k], br1[k], bi1[k], ar[k], ai[k], r0[k], i0[k], r1[k], i1[k], r2[k],
+                 i2[k], r3[k], i3[k]);
 }
 
 // The last decimation-in-time stage (size m, twiddles w) for the second half of its outputs only,
