@@ -36,6 +36,33 @@ std::vector<float> curvaTeto() {
     return c;
 }
 
+CadeiaMestre montarMestre(audio::BaseAudioContext& ctx) {
+    CadeiaMestre m;
+    m.mestre = ctx.createGain({{}, 0.85f});
+    audio::DynamicsCompressorOptions co;
+    co.threshold = -14;
+    co.ratio = 2.5f;
+    co.knee = 6;
+    co.attack = 0.01f;
+    co.release = 0.2f;
+    m.cola = ctx.createDynamicsCompressor(co);
+    audio::DynamicsCompressorOptions lo;
+    lo.threshold = -1.5f;
+    lo.ratio = 20;
+    lo.knee = 0;
+    lo.attack = 0.002f;
+    lo.release = 0.08f;
+    m.limite = ctx.createDynamicsCompressor(lo);
+    m.tetoEnt = ctx.createGain({{}, 0.5f});
+    audio::WaveShaperOptions wo;
+    wo.curve = curvaTeto();
+    m.teto = ctx.createWaveShaper(wo);
+    m.tetoSai = ctx.createGain({{}, 1.0f});
+    m.mestre->connect(*m.cola).connect(*m.limite).connect(*m.tetoEnt).connect(*m.teto).connect(*m.tetoSai);
+    m.tetoSai->connect(ctx.destination());
+    return m;
+}
+
 Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_(o), acaso_(o.semente) {
     const float taxa = ctx.sampleRate();
     // Noise buffer: one second of white noise, every burst reads from it.
@@ -45,31 +72,16 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<float>(acaso_.bipolar());
 
     // Master chain.
-    mestre = ctx.createGain({{}, 0.85f});
-    audio::DynamicsCompressorOptions co;
-    co.threshold = -14;
-    co.ratio = 2.5f;
-    co.knee = 6;
-    co.attack = 0.01f;
-    co.release = 0.2f;
-    cola = ctx.createDynamicsCompressor(co);
-    audio::DynamicsCompressorOptions lo;
-    lo.threshold = -1.5f;
-    lo.ratio = 20;
-    lo.knee = 0;
-    lo.attack = 0.002f;
-    lo.release = 0.08f;
-    limite = ctx.createDynamicsCompressor(lo);
-    tetoEnt = ctx.createGain({{}, 0.5f});
-    audio::WaveShaperOptions wo;
-    wo.curve = curvaTeto();
-    teto = ctx.createWaveShaper(wo);
-    tetoSai = ctx.createGain({{}, 1.0f});
+    const CadeiaMestre cm = montarMestre(ctx);
+    mestre = cm.mestre;
+    cola = cm.cola;
+    limite = cm.limite;
+    tetoEnt = cm.tetoEnt;
+    teto = cm.teto;
+    tetoSai = cm.tetoSai;
     audio::AnalyserOptions ao;
     ao.fftSize = 1024;
     medidor = ctx.createAnalyser(ao);
-    mestre->connect(*cola).connect(*limite).connect(*tetoEnt).connect(*teto).connect(*tetoSai);
-    tetoSai->connect(ctx.destination());
     if (opcoes_.medidores) tetoSai->connect(*medidor);
 
     // Shared reverb: 2.4 s impulse, (1 - i/n)^3.2 decay, independent noise per channel.

@@ -73,6 +73,18 @@ struct OpcoesMotor {
     bool medidores = true;
 };
 
+// The master chain into the destination: mestre (0.85) -> glue compressor -> limiter -> 0.5 ->
+// ceiling curve -> tetoSai. The engine builds it first; measuring its delay needs it alone.
+struct CadeiaMestre {
+    audio::GainNode* mestre = nullptr;
+    audio::DynamicsCompressorNode* cola = nullptr;
+    audio::DynamicsCompressorNode* limite = nullptr;
+    audio::GainNode* tetoEnt = nullptr;
+    audio::WaveShaperNode* teto = nullptr;
+    audio::GainNode* tetoSai = nullptr;
+};
+CadeiaMestre montarMestre(audio::BaseAudioContext& ctx);
+
 class Motor {
 public:
     explicit Motor(audio::BaseAudioContext& ctx, const OpcoesMotor& o = {});

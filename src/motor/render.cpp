@@ -35,7 +35,7 @@ int latenciaMestre(double taxa) {
     }
     const std::size_t n = static_cast<std::size_t>(projeto::arred(0.1 * taxa));
     audio::OfflineAudioContext ctx(1, n, static_cast<float>(taxa));
-    Motor m(ctx);
+    const CadeiaMestre m = montarMestre(ctx);
     auto um = ctx.createBuffer(1, 1, static_cast<float>(taxa));
     um->getChannelData(0)[0] = 0.5f;
     audio::AudioBufferSourceOptions so;
