@@ -72,13 +72,7 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     for (std::size_t i = 0; i < n; ++i) r[i] = static_cast<float>(acaso_.bipolar());
 
     // Master chain.
-    const CadeiaMestre cm = montarMestre(ctx);
-    mestre = cm.mestre;
-    cola = cm.cola;
-    limite = cm.limite;
-    tetoEnt = cm.tetoEnt;
-    teto = cm.teto;
-    tetoSai = cm.tetoSai;
+    static_cast<CadeiaMestre&>(*this) = montarMestre(ctx);
     audio::AnalyserOptions ao;
     ao.fftSize = 1024;
     medidor = ctx.createAnalyser(ao);

@@ -85,7 +85,8 @@ struct CadeiaMestre {
 };
 CadeiaMestre montarMestre(audio::BaseAudioContext& ctx);
 
-class Motor {
+// The engine: its master chain (CadeiaMestre's nodes, as members), returns, strips and scheduler.
+class Motor : public CadeiaMestre {
 public:
     explicit Motor(audio::BaseAudioContext& ctx, const OpcoesMotor& o = {});
     ~Motor();
@@ -95,12 +96,6 @@ public:
     audio::BaseAudioContext& ctx;
 
     // ---- graph and mix ----
-    audio::GainNode* mestre = nullptr;
-    audio::DynamicsCompressorNode* cola = nullptr;
-    audio::DynamicsCompressorNode* limite = nullptr;
-    audio::GainNode* tetoEnt = nullptr;
-    audio::WaveShaperNode* teto = nullptr;
-    audio::GainNode* tetoSai = nullptr;
     audio::AnalyserNode* medidor = nullptr;
     audio::ConvolverNode* reverb = nullptr;
     audio::DelayNode* eco = nullptr;
