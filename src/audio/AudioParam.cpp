@@ -386,7 +386,11 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
     };
     std::size_t c = cursor_;
     int i = 0;
+    // Whether some run may hold different values; runs of one fill each are compared at the end.
+    bool variaveis = false;
+    int runs = 0;
     while (i < frames) {
+        ++runs;
         const double k0 = static_cast<double>(frame + i);
         while (c < n && k0 >= eventos_[c].tempo * sr) ++c;
         const bool rampaAqui = rampaGoverna(c, k0);
@@ -412,15 +416,23 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
             const Evento& e = eventos_[c];
             const double d = e.tempo - e.t0;
             if (e.tipo == Tipo::linear) {
-                for (int f = 0; f < cont; ++f) {
-                    const double t = static_cast<double>(frame + i + f) / sr;
-                    v[f] = static_cast<float>(d <= 0 ? e.v0 : e.v0 + (e.valor - e.v0) * ((t - e.t0) / d));
+                if (d <= 0 || e.valor == e.v0) {
+                    std::fill(v, v + cont, static_cast<float>(e.v0));
+                } else {
+                    // v0 + (v1 - v0) (t - t0) / d with t = k / rate, as products: the reciprocals
+                    // move the result by a few units in the last place of a double at most.
+                    const double porQuadro = 1.0 / sr, inclinacao = (e.valor - e.v0) / d;
+                    const double k0r = static_cast<double>(frame + i);
+                    for (int f = 0; f < cont; ++f)
+                        v[f] = static_cast<float>(e.v0 + inclinacao * ((k0r + f) * porQuadro - e.t0));
+                    variaveis = true;
                 }
             } else if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) {
                 std::fill(v, v + cont, static_cast<float>(e.v0));
             } else {
                 geometrica(v, cont, 0.0, e.v0 * std::exp2(e.log2Razao * ((k0 / sr - e.t0) / d)),
                            std::exp2(e.log2Razao / (d * sr)));
+                variaveis = true;
             }
         } else if (c == 0) {
             std::fill(v, v + cont, intrinseco_);
@@ -431,16 +443,19 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
             } else if (e.tipo == Tipo::setTarget && e.constante > 0) {
                 geometrica(v, cont, e.valor, (e.v0 - e.valor) * std::exp(-(k0 / sr - e.tempo) / e.constante),
                            std::exp(-1.0 / (sr * e.constante)));
+                variaveis = true;
             } else if (e.tipo == Tipo::curve) {
                 for (int f = 0; f < cont; ++f)
                     v[f] = static_cast<float>(valorNoEvento(c, static_cast<double>(frame + i + f) / sr));
+                variaveis = true;
             } else {
                 std::fill(v, v + cont, static_cast<float>(valorNoEvento(c, k0 / sr)));
             }
         }
         i = j;
     }
-    constante_ = std::all_of(valores_ + 1, valores_ + frames, [&](float x) { return x == valores_[0]; });
+    constante_ = (!variaveis && runs == 1) ||
+                 std::all_of(valores_ + 1, valores_ + frames, [&](float x) { return x == valores_[0]; });
 }
 
 const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept {
