@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 
 #include "audio/BaseAudioContext.h"
@@ -321,6 +322,71 @@ inline void limpar(double& y1, double& y2) noexcept {
     if (std::fabs(y2) < 1e-30) y2 = 0;
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+#define R9_BIQUAD_BLOCOS 1
+typedef double Par __attribute__((vector_size(16)));
+
+// One channel with the same coefficients for every frame, four frames at a time. With u = y[n-1]
+// and v = y[n-2] before a block, its outputs are y[n+j] = r[j] + g[j] u + h[j] v: r is the
+// block's response to its own input from rest, g and h the responses to the two outputs before
+// it. r comes from the input alone, so blocks overlap; the frame-by-frame recursion waits on a
+// multiply and a subtraction every frame, this one on a multiply and two additions every four.
+// The step from (u, v) to the block's last two outputs is the product of the four frames' own
+// steps, so rounding errors fade as the filter's state does. (Substituting y[n-1] into y[n] to
+// wait on y[n-2] alone would not: the recursion left behind gains a pole at a1, outside the unit
+// circle for most cutoffs below a quarter of the rate, and its rounding errors grow by |a1| per
+// frame.) Frames go in pairs across the two lanes of a vector.
+void recursaoFixa(const float* x, float* y, double& ex1, double& ex2, double& ey1, double& ey2,
+                  const BiquadCoefficients& c) noexcept {
+    constexpr int N = kRenderQuantum;
+    static_assert(N % 4 == 0);
+    // The part of each output that needs no earlier output, for the whole quantum (vectorised).
+    double xs[N + 2];
+    alignas(16) double p[N];
+    xs[0] = ex2;
+    xs[1] = ex1;
+    for (int i = 0; i < N; ++i) xs[i + 2] = x[i];
+    for (int i = 0; i < N; ++i) p[i] = c.b0 * xs[i + 2] + c.b1 * xs[i + 1] + c.b2 * xs[i];
+    // Impulse response i[1..3] of 1 / (1 + a1 z^-1 + a2 z^-2), and g, h of a block.
+    const double i1 = -c.a1;
+    const double i2 = -c.a1 * i1 - c.a2;
+    const double i3 = -c.a1 * i2 - c.a2 * i1;
+    double g[4], h[4];
+    double g1 = 1, g2 = 0, h1 = 0, h2 = 1;
+    for (int j = 0; j < 4; ++j) {
+        g[j] = -c.a1 * g1 - c.a2 * g2;
+        h[j] = -c.a1 * h1 - c.a2 * h2;
+        g2 = g1;
+        g1 = g[j];
+        h2 = h1;
+        h1 = h[j];
+    }
+    const Par G01 = {g[0], g[1]}, G23 = {g[2], g[3]}, H01 = {h[0], h[1]}, H23 = {h[2], h[3]};
+    const Par I1 = {i1, i1}, I2 = {i2, i2};
+    Par U = {ey1, ey1}, V = {ey2, ey2};
+    for (int n = 0; n < N; n += 4) {
+        Par P01, P23;
+        std::memcpy(&P01, p + n, sizeof P01);
+        std::memcpy(&P23, p + n + 2, sizeof P23);
+        // r0 = p0, r1 = p1 + i1 p0, r2 = p2 + i1 p1 + i2 p0, r3 = p3 + i1 p2 + i2 p1 + i3 p0.
+        const Par R01 = P01 + Par{0, i1 * p[n]};
+        const Par R23 = P23 + I1 * Par{p[n + 1], p[n + 2]} + I2 * P01 + Par{0, i3 * p[n]};
+        const Par Y01 = R01 + (G01 * U + H01 * V);
+        const Par Y23 = R23 + (G23 * U + H23 * V);
+        y[n] = static_cast<float>(Y01[0]);
+        y[n + 1] = static_cast<float>(Y01[1]);
+        y[n + 2] = static_cast<float>(Y23[0]);
+        y[n + 3] = static_cast<float>(Y23[1]);
+        U = Par{Y23[1], Y23[1]};
+        V = Par{Y23[0], Y23[0]};
+    }
+    ex1 = xs[N + 1];
+    ex2 = xs[N];
+    ey1 = U[0];
+    ey2 = V[0];
+}
+#endif
+
 }  // namespace
 
 template <class Coef>
@@ -450,9 +516,14 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
         const float* x = entrada.channel(ch);
         float* y = out.bus.channel(ch);
         Estado& e = estado_[static_cast<std::size_t>(ch)];
-        if (constante)
+        if (constante) {
+#if R9_BIQUAD_BLOCOS
+            recursaoFixa(x, y, e.x1, e.x2, e.y1, e.y2, c0);
+            limpar(e.y1, e.y2);
+#else
             filtrarUm(x, y, e, [&](int) -> const BiquadCoefficients& { return c0; });
-        else
+#endif
+        } else
             filtrarUm(x, y, e, [&](int i) {
                 return BiquadCoefficients{cb0_[i], cb1_[i], cb2_[i], ca1_[i], ca2_[i]};
             });

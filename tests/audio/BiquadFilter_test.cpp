@@ -3,7 +3,10 @@
 // frame as far as the filter knows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "audio/audio.h"
 
@@ -40,5 +43,66 @@ TEST(BiquadFilter, DegenerateCoefficientsPassTheInputThrough) {
         SCOPED_TRACE(porQuadro ? "por quadro" : "por quantum");
         const std::vector<float> y = tocar(porQuadro);
         for (std::size_t i = 0; i < y.size(); ++i) ASSERT_EQ(y[i], 0.5f) << "quadro " << i;
+    }
+}
+
+// A filter held still against the frame-by-frame recursion in double, over several quanta (the
+// state crosses each boundary) and from a start in the middle of one. The cases include strong
+// resonances and a cutoff so low that a1 is close to -2, where a recursion that amplified its
+// rounding errors by |a1| per frame would be off by orders of magnitude within a quantum.
+TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
+    struct Caso {
+        BiquadFilterType tipo;
+        float frequencia, q, ganho;
+    };
+    const Caso casos[] = {
+        {BiquadFilterType::lowpass, 30.0f, 20.0f, 0.0f},     {BiquadFilterType::lowpass, 3000.0f, 1.0f, 0.0f},
+        {BiquadFilterType::highpass, 40.0f, 12.0f, 0.0f},    {BiquadFilterType::bandpass, 1000.0f, 30.0f, 0.0f},
+        {BiquadFilterType::peaking, 5000.0f, 5.0f, 12.0f},   {BiquadFilterType::notch, kTaxa / 4, 1.0f, 0.0f},
+        {BiquadFilterType::lowshelf, 200.0f, 1.0f, -18.0f},  {BiquadFilterType::allpass, 20000.0f, 0.7f, 0.0f},
+    };
+    constexpr int kQuanta = 6;
+    constexpr std::size_t kInicio = 37;  // frames of silence before the input starts
+    const std::size_t n = kQuanta * kRenderQuantum;
+    std::vector<float> x(n, 0.0f);
+    std::uint32_t semente = 12345;
+    for (std::size_t i = kInicio; i < n; ++i) {
+        semente = semente * 1664525u + 1013904223u;
+        x[i] = 0.5f + static_cast<float>(semente >> 8) / 16777216.0f - 0.5f;  // a step plus noise
+    }
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.tipo));
+        SCOPED_TRACE(c.frequencia);
+        OfflineAudioContext ctx(1, n, kTaxa);
+        auto buf = ctx.createBuffer(1, n, kTaxa);
+        std::copy(x.begin(), x.end(), buf->getChannelData(0));
+        auto* s = ctx.createBufferSource();
+        s->setBuffer(buf);
+        BiquadFilterOptions fo;
+        fo.type = c.tipo;
+        fo.frequency = c.frequencia;
+        fo.Q = c.q;
+        fo.gain = c.ganho;
+        s->connect(*ctx.createBiquadFilter(fo)).connect(ctx.destination());
+        s->start(0);
+        auto b = ctx.startRendering();
+        const float* y = b->getChannelData(0);
+
+        const BiquadCoefficients k = biquadCoefficients(c.tipo, kTaxa, c.frequencia, c.q, c.ganho);
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        std::vector<double> ref(n);
+        double pico = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double yn = k.b0 * x[i] + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = yn;
+            ref[i] = yn;
+            pico = std::max(pico, std::fabs(yn));
+        }
+        ASSERT_GT(pico, 0.01);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_NEAR(y[i], ref[i], 1e-6 * pico) << "quadro " << i;
     }
 }
