@@ -1,5 +1,6 @@
 // Per-node costs of the voices the engine builds most: a low-pass whose cutoff moves (coefficients
-// per frame), the same filter held still, a wavetable oscillator, and a gain. Each iteration renders
+// per frame), the same filter held still (on one channel and on two, beside the panned source
+// alone), a wavetable oscillator, and a gain. Each iteration renders
 // one quantum of a small graph in an offline context; the automation repeats, so every quantum
 // costs the same.
 #include <benchmark/benchmark.h>
@@ -55,6 +56,24 @@ void BM_FiltroParado(benchmark::State& st) {
     });
 }
 BENCHMARK(BM_FiltroParado);
+
+// The same filter on two channels (a panned source), which are filtered side by side.
+void BM_FiltroParadoEstereo(benchmark::State& st) {
+    rodar(st, [](audio::BaseAudioContext& ctx) {
+        auto* f = ctx.createBiquadFilter();
+        auto* p = ctx.createStereoPanner({{}, 0.3f});
+        fonte(ctx).connect(*p).connect(*f).connect(ctx.destination());
+    });
+}
+BENCHMARK(BM_FiltroParadoEstereo);
+
+void BM_PanEstereo(benchmark::State& st) {
+    rodar(st, [](audio::BaseAudioContext& ctx) {
+        auto* p = ctx.createStereoPanner({{}, 0.3f});
+        fonte(ctx).connect(*p).connect(ctx.destination());
+    });
+}
+BENCHMARK(BM_PanEstereo);
 
 void BM_Oscilador(benchmark::State& st) {
     rodar(st, [](audio::BaseAudioContext& ctx) { fonte(ctx).connect(ctx.destination()); });

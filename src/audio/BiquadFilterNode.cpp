@@ -385,6 +385,47 @@ void recursaoFixa(const float* x, float* y, double& ex1, double& ex2, double& ey
     ey1 = U[0];
     ey2 = V[0];
 }
+
+typedef float ParF __attribute__((vector_size(8)));
+
+// Two channels with the same coefficients, one per lane, two frames at a time: y[n] from the two
+// outputs before it as in the frame recursion, y[n+1] from the same two through the products of
+// two frame steps (g = a1^2 - a2, h = a1 a2) and its input's share r = p[n+1] - a1 p[n]. The chain
+// from pair to pair is a multiply and two additions every two frames.
+void recursaoFixaPar(const float* xa, const float* xb, float* ya, float* yb, double* ea, double* eb,
+                     const BiquadCoefficients& c) noexcept {
+    auto dois = [](double v) { return Par{v, v}; };
+    const Par B0 = dois(c.b0), B1 = dois(c.b1), B2 = dois(c.b2), A1 = dois(c.a1), A2 = dois(c.a2);
+    const Par G1 = dois(c.a1 * c.a1 - c.a2), H1 = dois(c.a1 * c.a2);
+    Par X1 = {ea[0], eb[0]}, X2 = {ea[1], eb[1]}, U = {ea[2], eb[2]}, V = {ea[3], eb[3]};
+    for (int n = 0; n < kRenderQuantum; n += 2) {
+        ParF fa, fb;
+        std::memcpy(&fa, xa + n, sizeof fa);
+        std::memcpy(&fb, xb + n, sizeof fb);
+        const Par da = __builtin_convertvector(fa, Par), db = __builtin_convertvector(fb, Par);
+        const Par X0 = {da[0], db[0]}, Xp = {da[1], db[1]};
+        const Par P0 = B0 * X0 + B1 * X1 + B2 * X2;
+        const Par P1 = B0 * Xp + B1 * X0 + B2 * X1;
+        X2 = X0;
+        X1 = Xp;
+        const Par Y0 = P0 - (A1 * U + A2 * V);
+        const Par Y1 = (P1 - A1 * P0) + (G1 * U + H1 * V);
+        const ParF sa = __builtin_convertvector((Par{Y0[0], Y1[0]}), ParF);
+        const ParF sb = __builtin_convertvector((Par{Y0[1], Y1[1]}), ParF);
+        std::memcpy(ya + n, &sa, sizeof sa);
+        std::memcpy(yb + n, &sb, sizeof sb);
+        U = Y1;
+        V = Y0;
+    }
+    ea[0] = X1[0];
+    ea[1] = X2[0];
+    ea[2] = U[0];
+    ea[3] = V[0];
+    eb[0] = X1[1];
+    eb[1] = X2[1];
+    eb[2] = U[1];
+    eb[3] = V[1];
+}
 #endif
 
 }  // namespace
@@ -505,9 +546,18 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
         float* yb = out.bus.channel(ch + 1);
         Estado& ea = estado_[static_cast<std::size_t>(ch)];
         Estado& eb = estado_[static_cast<std::size_t>(ch + 1)];
-        if (constante)
+        if (constante) {
+#if R9_BIQUAD_BLOCOS
+            double sa[4] = {ea.x1, ea.x2, ea.y1, ea.y2}, sb[4] = {eb.x1, eb.x2, eb.y1, eb.y2};
+            recursaoFixaPar(xa, xb, ya, yb, sa, sb, c0);
+            limpar(sa[2], sa[3]);
+            limpar(sb[2], sb[3]);
+            ea = Estado{sa[0], sa[1], sa[2], sa[3]};
+            eb = Estado{sb[0], sb[1], sb[2], sb[3]};
+#else
             filtrarPar(xa, xb, ya, yb, ea, eb, [&](int) -> const BiquadCoefficients& { return c0; });
-        else
+#endif
+        } else
             filtrarPar(xa, xb, ya, yb, ea, eb, [&](int i) {
                 return BiquadCoefficients{cb0_[i], cb1_[i], cb2_[i], ca1_[i], ca2_[i]};
             });

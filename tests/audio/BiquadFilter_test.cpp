@@ -47,9 +47,10 @@ TEST(BiquadFilter, DegenerateCoefficientsPassTheInputThrough) {
 }
 
 // A filter held still against the frame-by-frame recursion in double, over several quanta (the
-// state crosses each boundary) and from a start in the middle of one. The cases include strong
-// resonances and a cutoff so low that a1 is close to -2, where a recursion that amplified its
-// rounding errors by |a1| per frame would be off by orders of magnitude within a quantum.
+// state crosses each boundary) and from a start in the middle of one, on one channel and on two
+// (filtered side by side). The cases include strong resonances and a cutoff so low that a1 is
+// close to -2, where a recursion that amplified its rounding errors by |a1| per frame would be off
+// by orders of magnitude within a quantum.
 TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
     struct Caso {
         BiquadFilterType tipo;
@@ -64,45 +65,55 @@ TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
     constexpr int kQuanta = 6;
     constexpr std::size_t kInicio = 37;  // frames of silence before the input starts
     const std::size_t n = kQuanta * kRenderQuantum;
-    std::vector<float> x(n, 0.0f);
+    // A step plus noise, a different one on each channel.
+    std::vector<float> x[2];
     std::uint32_t semente = 12345;
-    for (std::size_t i = kInicio; i < n; ++i) {
-        semente = semente * 1664525u + 1013904223u;
-        x[i] = 0.5f + static_cast<float>(semente >> 8) / 16777216.0f - 0.5f;  // a step plus noise
-    }
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(static_cast<int>(c.tipo));
-        SCOPED_TRACE(c.frequencia);
-        OfflineAudioContext ctx(1, n, kTaxa);
-        auto buf = ctx.createBuffer(1, n, kTaxa);
-        std::copy(x.begin(), x.end(), buf->getChannelData(0));
-        auto* s = ctx.createBufferSource();
-        s->setBuffer(buf);
-        BiquadFilterOptions fo;
-        fo.type = c.tipo;
-        fo.frequency = c.frequencia;
-        fo.Q = c.q;
-        fo.gain = c.ganho;
-        s->connect(*ctx.createBiquadFilter(fo)).connect(ctx.destination());
-        s->start(0);
-        auto b = ctx.startRendering();
-        const float* y = b->getChannelData(0);
-
-        const BiquadCoefficients k = biquadCoefficients(c.tipo, kTaxa, c.frequencia, c.q, c.ganho);
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        std::vector<double> ref(n);
-        double pico = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double yn = k.b0 * x[i] + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
-            x2 = x1;
-            x1 = x[i];
-            y2 = y1;
-            y1 = yn;
-            ref[i] = yn;
-            pico = std::max(pico, std::fabs(yn));
+    for (int c = 0; c < 2; ++c) {
+        x[c].assign(n, 0.0f);
+        for (std::size_t i = kInicio; i < n; ++i) {
+            semente = semente * 1664525u + 1013904223u;
+            x[c][i] = (c == 0 ? 0.5f : -0.25f) + static_cast<float>(semente >> 8) / 16777216.0f - 0.5f;
         }
-        ASSERT_GT(pico, 0.01);
-        for (std::size_t i = 0; i < n; ++i)
-            ASSERT_NEAR(y[i], ref[i], 1e-6 * pico) << "quadro " << i;
+    }
+    for (const Caso& caso : casos) {
+        for (int canais : {1, 2}) {
+            SCOPED_TRACE(static_cast<int>(caso.tipo));
+            SCOPED_TRACE(caso.frequencia);
+            SCOPED_TRACE(canais);
+            OfflineAudioContext ctx(canais, n, kTaxa);
+            auto buf = ctx.createBuffer(canais, n, kTaxa);
+            for (int c = 0; c < canais; ++c) std::copy(x[c].begin(), x[c].end(), buf->getChannelData(c));
+            auto* s = ctx.createBufferSource();
+            s->setBuffer(buf);
+            BiquadFilterOptions fo;
+            fo.type = caso.tipo;
+            fo.frequency = caso.frequencia;
+            fo.Q = caso.q;
+            fo.gain = caso.ganho;
+            s->connect(*ctx.createBiquadFilter(fo)).connect(ctx.destination());
+            s->start(0);
+            auto b = ctx.startRendering();
+
+            const BiquadCoefficients k = biquadCoefficients(caso.tipo, kTaxa, caso.frequencia, caso.q, caso.ganho);
+            for (int c = 0; c < canais; ++c) {
+                const float* y = b->getChannelData(c);
+                const std::vector<float>& xc = x[c];
+                double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+                std::vector<double> ref(n);
+                double pico = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double yn = k.b0 * xc[i] + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+                    x2 = x1;
+                    x1 = xc[i];
+                    y2 = y1;
+                    y1 = yn;
+                    ref[i] = yn;
+                    pico = std::max(pico, std::fabs(yn));
+                }
+                ASSERT_GT(pico, 0.01);
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_NEAR(y[i], ref[i], 1e-6 * pico) << "canal " << c << ", quadro " << i;
+            }
+        }
     }
 }
