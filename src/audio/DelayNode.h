@@ -2,6 +2,7 @@
 // (the cycle adds one render quantum per pass, as browsers do). Graph's thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "audio/AudioNodeOptions.h"
@@ -28,6 +29,8 @@ private:
     void process(const RenderQuantum& q) noexcept override;
     void resetNode() noexcept override;
     bool repousa() const noexcept override;
+    void posicoesCurtas(const float* d, bool constante, float taxa, std::int32_t* ler1, std::int32_t* ler2,
+                        float* peso) const noexcept;
     AudioParam tempo_;
     double maximo_;
     std::vector<std::vector<float>> linha_;  // one ring per channel
