@@ -1,5 +1,7 @@
 #include "audio/AudioBuffer.h"
 
+#include <utility>
+
 #include "audio/errors.h"
 
 namespace audio {
@@ -22,6 +24,11 @@ float* AudioBuffer::getChannelData(int channel) {
 const float* AudioBuffer::getChannelData(int channel) const {
     if (channel < 0 || channel >= numberOfChannels()) throw IndexSizeError("AudioBuffer: canal inexistente");
     return canais_[static_cast<std::size_t>(channel)].data();
+}
+
+std::vector<float> AudioBuffer::tomarCanal(int channel) && {
+    if (channel < 0 || channel >= numberOfChannels()) throw IndexSizeError("AudioBuffer: canal inexistente");
+    return std::move(canais_[static_cast<std::size_t>(channel)]);
 }
 
 }  // namespace audio

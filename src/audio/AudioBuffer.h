@@ -22,6 +22,9 @@ public:
 
     float* getChannelData(int channel);
     const float* getChannelData(int channel) const;
+    // Moves a channel's samples out, for an owner done with the buffer (a finished offline render
+    // handing its result on without copying it): the channel is left empty, not to be read again.
+    std::vector<float> tomarCanal(int channel) &&;
 
 private:
     std::vector<std::vector<float>> canais_;

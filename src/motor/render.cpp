@@ -118,9 +118,12 @@ Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o) {
     r.taxa = o.taxa;
     r.canais.resize(2);
     const std::size_t n = buf->length() > static_cast<std::size_t>(lat) ? buf->length() - lat : 0;
+    // The render's own channels become the result (no second copy of the song in memory), shifted
+    // by the master chain's latency in place.
     for (int c = 0; c < 2; ++c) {
-        const float* d = buf->getChannelData(c);
-        r.canais[static_cast<std::size_t>(c)].assign(d + lat, d + lat + n);
+        std::vector<float> v = std::move(*buf).tomarCanal(c);
+        v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(buf->length() - n));
+        r.canais[static_cast<std::size_t>(c)] = std::move(v);
     }
     return r;
 }
