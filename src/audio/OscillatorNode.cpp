@@ -70,19 +70,20 @@ namespace {
 #if defined(__GNUC__) || defined(__clang__)
 typedef float F4 __attribute__((vector_size(16)));
 typedef double D2 __attribute__((vector_size(16)));
-typedef long long L2 __attribute__((vector_size(16)));
 
 // Frames [b, b + 4k) four at a time, each lane with its own phase stepping by 4 inc (so the frames
 // do not wait on each other; the phases agree with the frame-by-frame walk to double rounding):
 // both tables read with linear interpolation and blended by `mistura`. Leaves `fase` at the first
 // frame not written and returns that frame. Needs 0 <= inc and 4 inc < n.
+// The phases wrap by choosing p - n over p, not by subtracting a masked n: the same values, one
+// dependent step fewer on the phase chain, which binds this loop more than the table reads do.
 R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int N,
                           float* y, int b, int e) noexcept {
     const double n = N;
     const D2 nn = {n, n}, passo = {4 * inc, 4 * inc};
     D2 p01 = {fase, fase + inc}, p23 = {fase + 2 * inc, fase + 3 * inc};
-    p01 -= (D2)((L2)(p01 >= nn) & (L2)nn);
-    p23 -= (D2)((L2)(p23 >= nn) & (L2)nn);
+    p01 = p01 >= nn ? p01 - nn : p01;
+    p23 = p23 >= nn ? p23 - nn : p23;
     const F4 m = {mistura, mistura, mistura, mistura};
     int i = b;
     for (; i + 4 <= e; i += 4) {
@@ -100,8 +101,8 @@ R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, 
         __builtin_memcpy(y + i, &v, sizeof v);
         p01 += passo;
         p23 += passo;
-        p01 -= (D2)((L2)(p01 >= nn) & (L2)nn);
-        p23 -= (D2)((L2)(p23 >= nn) & (L2)nn);
+        p01 = p01 >= nn ? p01 - nn : p01;
+        p23 = p23 >= nn ? p23 - nn : p23;
     }
     fase = p01[0];
     return i;
