@@ -329,25 +329,19 @@ typedef double Par __attribute__((vector_size(16)));
 // One channel with the same coefficients for every frame, four frames at a time. With u = y[n-1]
 // and v = y[n-2] before a block, its outputs are y[n+j] = r[j] + g[j] u + h[j] v: r is the
 // block's response to its own input from rest, g and h the responses to the two outputs before
-// it. r comes from the input alone, so blocks overlap; the frame-by-frame recursion waits on a
-// multiply and a subtraction every frame, this one on a multiply and two additions every four.
-// The step from (u, v) to the block's last two outputs is the product of the four frames' own
-// steps, so rounding errors fade as the filter's state does. (Substituting y[n-1] into y[n] to
-// wait on y[n-2] alone would not: the recursion left behind gains a pole at a1, outside the unit
-// circle for most cutoffs below a quarter of the rate, and its rounding errors grow by |a1| per
-// frame.) Frames go in pairs across the two lanes of a vector.
+// it. r comes from the input alone, so it is worked out while the previous block finishes; the
+// frame-by-frame recursion waits on a multiply and a subtraction every frame, this one on a
+// multiply and two additions every four. The step from (u, v) to the block's last two outputs is
+// the product of the four frames' own steps, so rounding errors fade as the filter's state does.
+// (Substituting y[n-1] into y[n] to wait on y[n-2] alone would not: the recursion left behind
+// gains a pole at a1, outside the unit circle for most cutoffs below a quarter of the rate, and
+// its rounding errors grow by |a1| per frame.) Frames go in pairs across the two lanes of a
+// vector. All in one loop: a separate pass over the inputs would run before the serial part
+// instead of beside it.
 void recursaoFixa(const float* x, float* y, double& ex1, double& ex2, double& ey1, double& ey2,
                   const BiquadCoefficients& c) noexcept {
-    constexpr int N = kRenderQuantum;
-    static_assert(N % 4 == 0);
-    // The part of each output that needs no earlier output, for the whole quantum (vectorised).
-    double xs[N + 2];
-    alignas(16) double p[N];
-    xs[0] = ex2;
-    xs[1] = ex1;
-    for (int i = 0; i < N; ++i) xs[i + 2] = x[i];
-    for (int i = 0; i < N; ++i) p[i] = c.b0 * xs[i + 2] + c.b1 * xs[i + 1] + c.b2 * xs[i];
-    // Impulse response i[1..3] of 1 / (1 + a1 z^-1 + a2 z^-2), and g, h of a block.
+    static_assert(kRenderQuantum % 4 == 0);
+    // Impulse response i1..i3 of 1 / (1 + a1 z^-1 + a2 z^-2), and g, h of a block.
     const double i1 = -c.a1;
     const double i2 = -c.a1 * i1 - c.a2;
     const double i3 = -c.a1 * i2 - c.a2 * i1;
@@ -363,14 +357,19 @@ void recursaoFixa(const float* x, float* y, double& ex1, double& ex2, double& ey
     }
     const Par G01 = {g[0], g[1]}, G23 = {g[2], g[3]}, H01 = {h[0], h[1]}, H23 = {h[2], h[3]};
     const Par I1 = {i1, i1}, I2 = {i2, i2};
+    const Par B0 = {c.b0, c.b0}, B1 = {c.b1, c.b1}, B2 = {c.b2, c.b2};
+    double x1 = ex1, x2 = ex2;
     Par U = {ey1, ey1}, V = {ey2, ey2};
-    for (int n = 0; n < N; n += 4) {
-        Par P01, P23;
-        std::memcpy(&P01, p + n, sizeof P01);
-        std::memcpy(&P23, p + n + 2, sizeof P23);
+    for (int n = 0; n < kRenderQuantum; n += 4) {
+        const double x0 = x[n], xa = x[n + 1], xb = x[n + 2], xc = x[n + 3];
+        // p = b0 x[n] + b1 x[n-1] + b2 x[n-2], the part of each output that needs no earlier one.
+        const Par P01 = B0 * Par{x0, xa} + B1 * Par{x1, x0} + B2 * Par{x2, x1};
+        const Par P23 = B0 * Par{xb, xc} + B1 * Par{xa, xb} + B2 * Par{x0, xa};
+        x2 = xb;
+        x1 = xc;
         // r0 = p0, r1 = p1 + i1 p0, r2 = p2 + i1 p1 + i2 p0, r3 = p3 + i1 p2 + i2 p1 + i3 p0.
-        const Par R01 = P01 + Par{0, i1 * p[n]};
-        const Par R23 = P23 + I1 * Par{p[n + 1], p[n + 2]} + I2 * P01 + Par{0, i3 * p[n]};
+        const Par R01 = P01 + Par{0, i1 * P01[0]};
+        const Par R23 = P23 + I1 * Par{P01[1], P23[0]} + I2 * P01 + Par{0, i3 * P01[0]};
         const Par Y01 = R01 + (G01 * U + H01 * V);
         const Par Y23 = R23 + (G23 * U + H23 * V);
         y[n] = static_cast<float>(Y01[0]);
@@ -380,10 +379,42 @@ void recursaoFixa(const float* x, float* y, double& ex1, double& ex2, double& ey
         U = Par{Y23[1], Y23[1]};
         V = Par{Y23[0], Y23[0]};
     }
-    ex1 = xs[N + 1];
-    ex2 = xs[N];
+    ex1 = x1;
+    ex2 = x2;
     ey1 = U[0];
     ey2 = V[0];
+}
+
+// One channel whose coefficients change every frame (arrays), two frames at a time: y[n] the
+// plain way, y[n+1] from the same two outputs before the pair, by the product of the two frame
+// steps: y[n+1] = (p[n+1] - a1' p[n]) + (a1' a1 - a2') u + a1' a2 v, where the primed
+// coefficients are frame n+1's. The chain waits on a multiply and two additions per pair instead
+// of per frame; four frames at a time cost more work per frame than they save in waiting here.
+void recursaoMovel(const float* x, float* y, double& ex1, double& ex2, double& ey1, double& ey2, const double* b0,
+                   const double* b1, const double* b2, const double* a1, const double* a2) noexcept {
+    static_assert(kRenderQuantum % 2 == 0);
+    double x1 = ex1, x2 = ex2, u = ey1, v = ey2;
+    for (int n = 0; n < kRenderQuantum; n += 2) {
+        const double x0 = x[n], xp = x[n + 1];
+        Par B0, B1, B2;
+        std::memcpy(&B0, b0 + n, sizeof B0);
+        std::memcpy(&B1, b1 + n, sizeof B1);
+        std::memcpy(&B2, b2 + n, sizeof B2);
+        const Par P = B0 * Par{x0, xp} + B1 * Par{x1, x0} + B2 * Par{x2, x1};
+        x2 = x0;
+        x1 = xp;
+        const double a10 = a1[n], a20 = a2[n], a11 = a1[n + 1], a21 = a2[n + 1];
+        const double y0 = (P[0] - a20 * v) - a10 * u;
+        const double y1 = ((P[1] - a11 * P[0]) + (a11 * a20) * v) + (a11 * a10 - a21) * u;
+        y[n] = static_cast<float>(y0);
+        y[n + 1] = static_cast<float>(y1);
+        u = y1;
+        v = y0;
+    }
+    ex1 = x1;
+    ex2 = x2;
+    ey1 = u;
+    ey2 = v;
 }
 
 typedef float ParF __attribute__((vector_size(8)));
@@ -573,10 +604,16 @@ void BiquadFilterNode::process(const RenderQuantum& q) noexcept {
 #else
             filtrarUm(x, y, e, [&](int) -> const BiquadCoefficients& { return c0; });
 #endif
-        } else
+        } else {
+#if R9_BIQUAD_BLOCOS
+            recursaoMovel(x, y, e.x1, e.x2, e.y1, e.y2, cb0_, cb1_, cb2_, ca1_, ca2_);
+            limpar(e.y1, e.y2);
+#else
             filtrarUm(x, y, e, [&](int i) {
                 return BiquadCoefficients{cb0_[i], cb1_[i], cb2_[i], ca1_[i], ca2_[i]};
             });
+#endif
+        }
     }
     out.bus.setSilent(false);
 }

@@ -46,21 +46,25 @@ TEST(BiquadFilter, DegenerateCoefficientsPassTheInputThrough) {
     }
 }
 
-// A filter held still against the frame-by-frame recursion in double, over several quanta (the
-// state crosses each boundary) and from a start in the middle of one, on one channel and on two
-// (filtered side by side). The cases include strong resonances and a cutoff so low that a1 is
-// close to -2, where a recursion that amplified its rounding errors by |a1| per frame would be off
-// by orders of magnitude within a quantum.
-TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
+// The filter against the frame-by-frame recursion in double, over several quanta (the state
+// crosses each boundary) and from a start in the middle of one: held still on one channel and on
+// two (filtered side by side), and with its cutoff driven by an audio-rate signal (coefficients
+// per frame). The cases include strong resonances and cutoffs so low that a1 is close to -2, where
+// a recursion that amplified its rounding errors by |a1| per frame would be off by orders of
+// magnitude within a quantum.
+TEST(BiquadFilter, MatchesTheFrameByFrameRecursion) {
     struct Caso {
         BiquadFilterType tipo;
         float frequencia, q, ganho;
+        bool varre;  // the cutoff sweeps between frequencia and 40 times it, frame by frame
     };
     const Caso casos[] = {
-        {BiquadFilterType::lowpass, 30.0f, 20.0f, 0.0f},     {BiquadFilterType::lowpass, 3000.0f, 1.0f, 0.0f},
-        {BiquadFilterType::highpass, 40.0f, 12.0f, 0.0f},    {BiquadFilterType::bandpass, 1000.0f, 30.0f, 0.0f},
-        {BiquadFilterType::peaking, 5000.0f, 5.0f, 12.0f},   {BiquadFilterType::notch, kTaxa / 4, 1.0f, 0.0f},
-        {BiquadFilterType::lowshelf, 200.0f, 1.0f, -18.0f},  {BiquadFilterType::allpass, 20000.0f, 0.7f, 0.0f},
+        {BiquadFilterType::lowpass, 30.0f, 20.0f, 0.0f, false},     {BiquadFilterType::lowpass, 3000.0f, 1.0f, 0.0f, false},
+        {BiquadFilterType::highpass, 40.0f, 12.0f, 0.0f, false},    {BiquadFilterType::bandpass, 1000.0f, 30.0f, 0.0f, false},
+        {BiquadFilterType::peaking, 5000.0f, 5.0f, 12.0f, false},   {BiquadFilterType::notch, kTaxa / 4, 1.0f, 0.0f, false},
+        {BiquadFilterType::lowshelf, 200.0f, 1.0f, -18.0f, false},  {BiquadFilterType::allpass, 20000.0f, 0.7f, 0.0f, false},
+        {BiquadFilterType::lowpass, 25.0f, 20.0f, 0.0f, true},      {BiquadFilterType::highpass, 50.0f, 12.0f, 0.0f, true},
+        {BiquadFilterType::bandpass, 100.0f, 30.0f, 0.0f, true},    {BiquadFilterType::peaking, 200.0f, 3.0f, 12.0f, true},
     };
     constexpr int kQuanta = 6;
     constexpr std::size_t kInicio = 37;  // frames of silence before the input starts
@@ -76,7 +80,14 @@ TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
         }
     }
     for (const Caso& caso : casos) {
+        // The cutoff of each frame: up and down twice over the render, exponentially.
+        std::vector<float> f(n, caso.frequencia);
+        if (caso.varre)
+            for (std::size_t i = 0; i < n; ++i)
+                f[i] = caso.frequencia *
+                       static_cast<float>(std::pow(40.0, 0.5 - 0.5 * std::cos(4 * kPi * static_cast<double>(i) / n)));
         for (int canais : {1, 2}) {
+            if (caso.varre && canais == 2) continue;
             SCOPED_TRACE(static_cast<int>(caso.tipo));
             SCOPED_TRACE(caso.frequencia);
             SCOPED_TRACE(canais);
@@ -87,14 +98,22 @@ TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
             s->setBuffer(buf);
             BiquadFilterOptions fo;
             fo.type = caso.tipo;
-            fo.frequency = caso.frequencia;
+            fo.frequency = caso.varre ? 0.0f : caso.frequencia;
             fo.Q = caso.q;
             fo.gain = caso.ganho;
-            s->connect(*ctx.createBiquadFilter(fo)).connect(ctx.destination());
+            auto* filtro = ctx.createBiquadFilter(fo);
+            s->connect(*filtro).connect(ctx.destination());
             s->start(0);
+            if (caso.varre) {
+                auto fb = ctx.createBuffer(1, n, kTaxa);
+                std::copy(f.begin(), f.end(), fb->getChannelData(0));
+                auto* corte = ctx.createBufferSource();
+                corte->setBuffer(fb);
+                corte->connect(filtro->frequency());
+                corte->start(0);
+            }
             auto b = ctx.startRendering();
 
-            const BiquadCoefficients k = biquadCoefficients(caso.tipo, kTaxa, caso.frequencia, caso.q, caso.ganho);
             for (int c = 0; c < canais; ++c) {
                 const float* y = b->getChannelData(c);
                 const std::vector<float>& xc = x[c];
@@ -102,6 +121,7 @@ TEST(BiquadFilter, SteadyFilterMatchesTheFrameByFrameRecursion) {
                 std::vector<double> ref(n);
                 double pico = 0;
                 for (std::size_t i = 0; i < n; ++i) {
+                    const BiquadCoefficients k = biquadCoefficients(caso.tipo, kTaxa, f[i], caso.q, caso.ganho);
                     const double yn = k.b0 * xc[i] + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
                     x2 = x1;
                     x1 = xc[i];
