@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/errors.h"
+#include "audio/vetorial.h"
 
 namespace audio {
 
@@ -150,7 +151,22 @@ const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     else if (refiltrar)
         filtrar();
     const RenderQuantum q{quadro_, static_cast<double>(quadro_) / sampleRate_, sampleRate_};
-    for (AudioNode* n : ordem_) {
+    // The nodes lie apart in memory and each visit starts with a chain of dependent loads (node,
+    // its inputs, their sources, their buses): the links of that chain are fetched a few nodes
+    // ahead, each once the one before it has had time to arrive.
+    const std::size_t total = ordem_.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        AudioNode* n = ordem_[i];
+        if (i + 4 < total) {
+            const char* p = reinterpret_cast<const char*>(ordem_[i + 4]);
+            R9_PREBUSCAR(p);
+            R9_PREBUSCAR(p + 64);
+        }
+        if (i + 2 < total && !ordem_[i + 2]->entradas_.empty()) R9_PREBUSCAR(ordem_[i + 2]->entradas_.data());
+        if (i + 1 < total && !ordem_[i + 1]->entradas_.empty()) {
+            const auto& fontes = ordem_[i + 1]->entradas_.front().sources;
+            if (!fontes.empty()) R9_PREBUSCAR(fontes.data());
+        }
         if (n->podePular(q)) continue;
         n->mixInputs();
         n->process(q);

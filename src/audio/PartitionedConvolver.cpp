@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__GNUC__) || defined(__clang__)
-#define R9_AUDIO_PREBUSCAR(p) __builtin_prefetch(p)
-#else
-#define R9_AUDIO_PREBUSCAR(p) ((void)0)
-#endif
+#include "audio/vetorial.h"
 
 namespace audio {
 
@@ -34,10 +30,10 @@ R9_EMBUTIR void somarProdutos(const float* const* x, const float* h, std::size_t
             const float* __restrict hr = h + p * 2 * ld + b;
             const float* __restrict hi = hr + ld;
             if (adiante) {
-                R9_AUDIO_PREBUSCAR(xr + 8 * L);
-                R9_AUDIO_PREBUSCAR(xi + 8 * L);
-                R9_AUDIO_PREBUSCAR(hr + 8 * L);
-                R9_AUDIO_PREBUSCAR(hi + 8 * L);
+                R9_PREBUSCAR(xr + 8 * L);
+                R9_PREBUSCAR(xi + 8 * L);
+                R9_PREBUSCAR(hr + 8 * L);
+                R9_PREBUSCAR(hi + 8 * L);
             }
             for (std::size_t i = 0; i < L; ++i) {
                 sr[i] += xr[i] * hr[i] - xi[i] * hi[i];

@@ -44,6 +44,13 @@
 #define R9_EMBUTIR inline
 #endif
 
+// A hint to fetch the cache line at p ahead of its use (nothing where the compiler has no such hint).
+#if defined(__GNUC__) || defined(__clang__)
+#define R9_PREBUSCAR(p) __builtin_prefetch(p)
+#else
+#define R9_PREBUSCAR(p) ((void)0)
+#endif
+
 namespace audio {
 
 // Whether this processor runs the R9_ALVO_FMA builds (always false where they are not built).
