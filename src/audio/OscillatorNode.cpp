@@ -2,6 +2,9 @@
 #include "audio/vetorial.h"
 
 #include <cmath>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/BaseAudioContext.h"
 #include "audio/errors.h"
@@ -71,6 +74,34 @@ namespace {
 typedef float F4 __attribute__((vector_size(16)));
 typedef double D2 __attribute__((vector_size(16)));
 
+// Table points k = trunc(p) of four phases, and the fractions t = float(p - k) as the frame-by-frame
+// walk has them. On x86-64 each pair of phases takes two 128-bit conversions and one 64-bit move to
+// the integer side; lane by lane, GCC goes through 256-bit conversions and four extractions, which
+// cost this loop more than the table reads do.
+R9_EMBUTIR F4 pontos(D2 p01, D2 p23, unsigned& k0, unsigned& k1, unsigned& k2, unsigned& k3) noexcept {
+#if defined(__x86_64__)
+    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
+    const __m128 t01 = _mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01)));
+    const __m128 t23 = _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23)));
+    const auto q01 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i01));
+    const auto q23 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i23));
+    k0 = static_cast<unsigned>(q01);
+    k1 = static_cast<unsigned>(q01 >> 32);
+    k2 = static_cast<unsigned>(q23);
+    k3 = static_cast<unsigned>(q23 >> 32);
+    return _mm_movelh_ps(t01, t23);
+#else
+    const int i0 = static_cast<int>(p01[0]), i1 = static_cast<int>(p01[1]);
+    const int i2 = static_cast<int>(p23[0]), i3 = static_cast<int>(p23[1]);
+    k0 = static_cast<unsigned>(i0);
+    k1 = static_cast<unsigned>(i1);
+    k2 = static_cast<unsigned>(i2);
+    k3 = static_cast<unsigned>(i3);
+    return F4{static_cast<float>(p01[0] - i0), static_cast<float>(p01[1] - i1), static_cast<float>(p23[0] - i2),
+              static_cast<float>(p23[1] - i3)};
+#endif
+}
+
 // Frames [b, b + 4k) four at a time, each lane with its own phase stepping by 4 inc (so the frames
 // do not wait on each other; the phases agree with the frame-by-frame walk to double rounding):
 // both tables read with linear interpolation and blended by `mistura`. Leaves `fase` at the first
@@ -87,10 +118,8 @@ R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, 
     const F4 m = {mistura, mistura, mistura, mistura};
     int i = b;
     for (; i + 4 <= e; i += 4) {
-        const int k0 = static_cast<int>(p01[0]), k1 = static_cast<int>(p01[1]);
-        const int k2 = static_cast<int>(p23[0]), k3 = static_cast<int>(p23[1]);
-        const F4 t = {static_cast<float>(p01[0] - k0), static_cast<float>(p01[1] - k1),
-                      static_cast<float>(p23[0] - k2), static_cast<float>(p23[1] - k3)};
+        unsigned k0, k1, k2, k3;
+        const F4 t = pontos(p01, p23, k0, k1, k2, k3);
         const F4 a0 = {alta[k0], alta[k1], alta[k2], alta[k3]};
         const F4 a1 = {alta[k0 + 1], alta[k1 + 1], alta[k2 + 1], alta[k3 + 1]};
         const F4 b0 = {baixa[k0], baixa[k1], baixa[k2], baixa[k3]};
