@@ -11,6 +11,7 @@ namespace audio {
 
 ConvolverNode::ConvolverNode(BaseAudioContext& ctx, const ConvolverOptions& o)
     : AudioNode(ctx, "convolver", 1, 1, 2, ChannelCountMode::clampedMax, ChannelInterpretation::speakers) {
+    leEntradaDireta_ = true;
     init(o);
 }
 
@@ -91,9 +92,9 @@ double ConvolverNode::tailTime() const noexcept {
 // 2 channels convolve left with response 0 and right with response 1; 4 channels ("true stereo")
 // give L = inL*h0 + inR*h2, R = inL*h1 + inR*h3.
 void ConvolverNode::process(const RenderQuantum&) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
-    const int ni = in.bus.channels();
+    const int ni = entrada.channels();
     if (respostas_ == 0) {
         setOutputChannels(out, ni);
         out.bus.zero();
@@ -101,13 +102,13 @@ void ConvolverNode::process(const RenderQuantum&) noexcept {
     }
     const int no = std::min(2, std::max(ni, respostas_));
     setOutputChannels(out, no);
-    if (in.bus.silent() && repousa()) {
+    if (entrada.silent() && repousa()) {
         out.bus.zero();
         return;
     }
     // The convolvers keep running on silence during the tail so their histories stay aligned.
-    const float* l = in.bus.channel(0);
-    const float* r = ni > 1 ? in.bus.channel(1) : l;
+    const float* l = entrada.channel(0);
+    const float* r = ni > 1 ? entrada.channel(1) : l;
     float* yl = out.bus.channel(0);
     if (no == 1) {
         conv_[0]->process(l, yl, false);

@@ -16,6 +16,7 @@ DynamicsCompressorNode::DynamicsCompressorNode(BaseAudioContext& ctx, const Dyna
       attack_(*this, "attack", 0.003f, 0.0f, 1.0f, AutomationRate::kRate, true),
       release_(*this, "release", 0.25f, 0.0f, 1.0f, AutomationRate::kRate, true),
       kernel_(std::make_unique<CompressorKernel>(ctx.sampleRate(), 2)) {
+    leEntradaDireta_ = true;
     registerParam(threshold_);
     registerParam(knee_);
     registerParam(ratio_);
@@ -60,18 +61,18 @@ double DynamicsCompressorNode::tailTime() const noexcept {
 }
 
 void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
     // The output is always stereo, a mono input in both channels (Chromium; a stereo panner after
     // a compressor then pans a stereo signal, which sounds 3 dB louder than a mono one at centre).
-    const int nc = in.bus.channels();
+    const int nc = entrada.channels();
     setOutputChannels(out, 2);
     const float t = threshold_.computeValues(q.frame, kRenderQuantum)[0];
     const float k = knee_.computeValues(q.frame, kRenderQuantum)[0];
     const float r = ratio_.computeValues(q.frame, kRenderQuantum)[0];
     const float a = attack_.computeValues(q.frame, kRenderQuantum)[0];
     const float rl = release_.computeValues(q.frame, kRenderQuantum)[0];
-    silencio_ = in.bus.silent() ? silencio_ + kRenderQuantum : 0;
+    silencio_ = entrada.silent() ? silencio_ + kRenderQuantum : 0;
     if (repousa()) {
         out.bus.zero();
         reducao_ = 0;
@@ -79,7 +80,7 @@ void DynamicsCompressorNode::process(const RenderQuantum& q) noexcept {
     }
     // The envelope keeps moving on silence (its state must match a browser's when sound returns),
     // so the kernel always runs; a silent input bus holds zeros.
-    const float* ins[2] = {in.bus.channel(0), nc > 1 ? in.bus.channel(1) : in.bus.channel(0)};
+    const float* ins[2] = {entrada.channel(0), nc > 1 ? entrada.channel(1) : entrada.channel(0)};
     float* outs[2] = {out.bus.channel(0), out.bus.channel(1)};
     kernel_->process(ins, outs, nc > 1 ? 2 : 1, kRenderQuantum, t, k, r, a, rl);
     if (nc == 1) std::copy(outs[0], outs[0] + kRenderQuantum, outs[1]);

@@ -11,6 +11,7 @@ namespace audio {
 
 WaveShaperNode::WaveShaperNode(BaseAudioContext& ctx, const WaveShaperOptions& o)
     : AudioNode(ctx, "waveShaper", 1, 1, 2, ChannelCountMode::max, ChannelInterpretation::speakers) {
+    leEntradaDireta_ = true;
     init(o);
 }
 
@@ -87,14 +88,14 @@ void aplicarCurva(const float* c, std::size_t N, float* x, int n) noexcept {
 }
 
 void WaveShaperNode::process(const RenderQuantum& q) noexcept {
-    AudioNodeInput& in = entradas_[0];
+    const AudioBus& entrada = entradas_[0].leitura();
     AudioNodeOutput& out = saidas_[0];
-    const int nc = in.bus.channels();
+    const int nc = entrada.channels();
     setOutputChannels(out, nc);
     const int fator = sobre_ == OverSampleType::x2 ? 2 : sobre_ == OverSampleType::x4 ? 4 : 1;
     // A silent input still flushes the oversampling filters and maps 0 through the curve.
     const bool cauda = fator > 1 && static_cast<double>(q.frame - ultimoSomComEntrada_) <= latencyFrames() + kRenderQuantum;
-    if (in.bus.silent() && !cauda) {
+    if (entrada.silent() && !cauda) {
         bool zeroMapeiaZero = true;
         if (!curva_.empty()) {
             float z = 0.0f;
@@ -110,7 +111,7 @@ void WaveShaperNode::process(const RenderQuantum& q) noexcept {
         while (sobreamostra_.size() < static_cast<std::size_t>(nc))
             sobreamostra_.push_back(std::make_unique<Oversampler>(fator, kRenderQuantum));
     for (int ch = 0; ch < nc; ++ch) {
-        const float* x = in.bus.channel(ch);
+        const float* x = entrada.channel(ch);
         float* y = out.bus.channel(ch);
         if (curva_.empty()) {
             std::copy(x, x + kRenderQuantum, y);
