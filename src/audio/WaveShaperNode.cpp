@@ -7,6 +7,13 @@
 #include "audio/Oversampler.h"
 #include "audio/errors.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define R9_CURVA_SSE 1
+#else
+#define R9_CURVA_SSE 0
+#endif
+
 namespace audio {
 
 WaveShaperNode::WaveShaperNode(BaseAudioContext& ctx, const WaveShaperOptions& o)
@@ -80,7 +87,22 @@ void aplicarCurva(const float* c, std::size_t N, float* x, int n) noexcept {
             pos[i] = k;
             fr[i] = v - static_cast<double>(k);
         }
-        for (int i = 0; i < m; ++i) {
+        int i = 0;
+#if R9_CURVA_SSE
+        // Two frames at a time: each frame's two neighbouring points in one 64-bit load, widened
+        // to double, then the same products and sum as below, lane by lane (same results).
+        for (; i + 2 <= m; i += 2) {
+            const __m128d p0 = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(c + pos[i]))));
+            const __m128d p1 =
+                _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(c + pos[i + 1]))));
+            const __m128d a = _mm_unpacklo_pd(p0, p1);  // c[k] of both frames
+            const __m128d b = _mm_unpackhi_pd(p0, p1);  // c[k + 1]
+            const __m128d f = _mm_loadu_pd(fr + i);
+            const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), f), a), _mm_mul_pd(f, b));
+            _mm_store_sd(reinterpret_cast<double*>(xb + i), _mm_castps_pd(_mm_cvtpd_ps(y)));
+        }
+#endif
+        for (; i < m; ++i) {
             const double f = fr[i];
             xb[i] = static_cast<float>((1.0 - f) * c[pos[i]] + f * c[pos[i] + 1]);
         }
