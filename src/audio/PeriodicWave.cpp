@@ -42,14 +42,19 @@ PeriodicWave::PeriodicWave(float sampleRate, std::vector<float> real, std::vecto
 void PeriodicWave::construir(const std::vector<float>& real, const std::vector<float>& imag, bool normalizar) {
     const int N = tamanho_;
     const int maxParciais = N / 2;
-    const int faixas = static_cast<int>(std::lround(kFaixasPorOitava * std::log2(static_cast<double>(N))));
+    const std::size_t L = real.size();
+    umaSo_ = true;
+    for (std::size_t k = 2; k < L; ++k)
+        if (real[k] != 0 || imag[k] != 0) umaSo_ = false;
+    // A lone fundamental never needs culling: table 0 serves every range, so it is the only one built.
+    const int faixas =
+        umaSo_ ? 1 : static_cast<int>(std::lround(kFaixasPorOitava * std::log2(static_cast<double>(N))));
     harmonicos_ = maxParciais;
     frequenciaBase_ = (sampleRate_ / 2.0f) / static_cast<float>(maxParciais);
     FFT<double> fft(static_cast<std::size_t>(N), true);
     std::vector<std::complex<double>> x(static_cast<std::size_t>(N));
     tabelas_.assign(static_cast<std::size_t>(faixas), std::vector<float>(static_cast<std::size_t>(N) + 1));
     double escala = 1.0;
-    const std::size_t L = real.size();
     for (int r = 0; r < faixas; ++r) {
         const float centsCortados = static_cast<float>(r) * (1200.0f / kFaixasPorOitava);
         const float fator = std::pow(2.0f, -centsCortados / 1200.0f);
@@ -71,9 +76,6 @@ void PeriodicWave::construir(const std::vector<float>& real, const std::vector<f
             t[static_cast<std::size_t>(i)] = static_cast<float>(x[static_cast<std::size_t>(i)].real() * escala);
         t[static_cast<std::size_t>(N)] = t[0];
     }
-    umaSo_ = true;
-    for (std::size_t k = 2; k < L; ++k)
-        if (real[k] != 0 || imag[k] != 0) umaSo_ = false;
 }
 
 std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shape s) {

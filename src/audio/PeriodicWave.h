@@ -30,7 +30,7 @@ private:
     float sampleRate_;
     int tamanho_;
     int harmonicos_;  // number of partials the fullest table holds
-    std::vector<std::vector<float>> tabelas_;  // fullest first; each halves the partials
+    std::vector<std::vector<float>> tabelas_;  // fullest first; each halves the partials; one if umaSo_
     float frequenciaBase_;  // lowest fundamental served by table 0 without aliasing
     bool umaSo_ = false;    // every range holds the same table (a lone fundamental: sine)
 };
