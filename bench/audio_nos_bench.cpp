@@ -80,6 +80,27 @@ void BM_Oscilador(benchmark::State& st) {
 }
 BENCHMARK(BM_Oscilador);
 
+// Sixteen oscillators of the four built-in shapes, spread over four octaves and detuned apart:
+// each reads its own pair of ranges, so the tables compete for the cache as a busy song's do.
+// Items are frames of one voice.
+void BM_OsciladoresVarios(benchmark::State& st) {
+    audio::OfflineAudioContext ctx(2, audio::kRenderQuantum, kTaxa);
+    const audio::OscillatorType tipos[] = {audio::OscillatorType::sawtooth, audio::OscillatorType::square,
+                                           audio::OscillatorType::triangle, audio::OscillatorType::sine};
+    constexpr int kVozes = 16;
+    for (int v = 0; v < kVozes; ++v) {
+        audio::OscillatorOptions o;
+        o.type = tipos[v % 4];
+        o.frequency = 55.0f * static_cast<float>(1 << (v / 4)) * (1.0f + 0.013f * static_cast<float>(v));
+        auto* s = ctx.createOscillator(o);
+        s->connect(ctx.destination());
+        s->start(0);
+    }
+    for (auto _ : st) benchmark::DoNotOptimize(ctx.renderQuantum());
+    st.SetItemsProcessed(st.iterations() * kVozes * audio::kRenderQuantum);
+}
+BENCHMARK(BM_OsciladoresVarios);
+
 void BM_GanhoEstereo(benchmark::State& st) {
     rodar(st, [](audio::BaseAudioContext& ctx) {
         auto* g = ctx.createGain({{}, 0.5f});
