@@ -108,6 +108,9 @@ R9_EMBUTIR F4 pontos(D2 p01, D2 p23, unsigned& k0, unsigned& k1, unsigned& k2, u
 // frame not written and returns that frame. Needs 0 <= inc and 4 inc < n.
 // The phases wrap by choosing p - n over p, not by subtracting a masked n: the same values, one
 // dependent step fewer on the phase chain, which binds this loop more than the table reads do.
+// Tables interleaved per point ({alta[k], alta[k + 1], baixa[k], baixa[k + 1]}: one 16-byte load
+// per frame and a 4x4 transpose) were measured on a first-generation Zen: 3 % faster for one
+// voice, 3 % slower for sixteen (BM_OsciladoresVarios), for four times the table memory.
 R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int N,
                           float* y, int b, int e) noexcept {
     const double n = N;
