@@ -72,6 +72,7 @@ AudioNode& AudioNode::connect(AudioNode& destination, int output, int input) {
     if (std::find(o.targets.begin(), o.targets.end(), &in) != o.targets.end()) return destination;
     o.targets.push_back(&in);
     in.sources.push_back(&o);
+    ++destination.ligacoesEntrando_;
     ctx_.graphChanged();
     return destination;
 }
@@ -85,6 +86,7 @@ void AudioNode::connect(AudioParam& destination, int output) {
     if (std::find(o.paramTargets.begin(), o.paramTargets.end(), &destination) != o.paramTargets.end()) return;
     o.paramTargets.push_back(&destination);
     destination.entradas_.push_back(&o);
+    ++destination.dono_.ligacoesEntrando_;
     destination.somaBus_.reserve(1);  // sized here, so the first quantum with an input does not allocate
     ctx_.graphChanged();
 }
@@ -98,15 +100,15 @@ void apagar(V& v, const T& x) {
 
 }  // namespace
 
-// Removes the connections out of `output` that match; returns how many went.
-static int desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, AudioParam* param, bool nos,
-                         bool params) {
+int AudioNode::desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, AudioParam* param, bool nos,
+                             bool params) noexcept {
     int n = 0;
     if (nos) {
         for (std::size_t i = 0; i < o.targets.size();) {
             AudioNodeInput* in = o.targets[i];
             if ((dest == nullptr || in->owner == dest) && (input < 0 || in->index == input)) {
                 apagar(in->sources, &o);
+                --in->owner->ligacoesEntrando_;
                 o.targets.erase(o.targets.begin() + static_cast<std::ptrdiff_t>(i));
                 ++n;
             } else {
@@ -119,6 +121,7 @@ static int desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, AudioPa
             AudioParam* p = o.paramTargets[i];
             if (param == nullptr || p == param) {
                 p->desligarEntrada(&o);
+                --p->dono_.ligacoesEntrando_;
                 o.paramTargets.erase(o.paramTargets.begin() + static_cast<std::ptrdiff_t>(i));
                 ++n;
             } else {
@@ -192,6 +195,7 @@ void AudioNode::desligarTudo() noexcept {
         for (AudioNodeOutput* s : p->entradas_) apagar(s->paramTargets, p);
         p->entradas_.clear();
     }
+    ligacoesEntrando_ = 0;
     ctx_.graphChanged();
 }
 
@@ -202,6 +206,7 @@ void AudioNode::release() noexcept {
 }
 
 bool AudioNode::finished() const noexcept {
+    if (ligacoesEntrando_ > 0) return false;
     for (const auto& in : entradas_)
         if (!in.sources.empty()) return false;
     for (const AudioParam* p : params_)

@@ -150,6 +150,12 @@ private:
 
     const char* tipo_;
     bool liberado_ = false;
+    // Connections coming in (to the inputs and to the params), kept by connect and disconnect, so
+    // the recycling scan can pass over a node that is still fed without walking its lists.
+    int ligacoesEntrando_ = 0;
+    // Removes the connections out of `o` that match; returns how many went.
+    static int desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, AudioParam* param, bool nos,
+                             bool params) noexcept;
     bool ativo_ = true;       // false while in a pool
     int marca_ = 0;           // traversal mark for ordering
     bool dormente_ = false;   // left out of the render order (silent and at rest)

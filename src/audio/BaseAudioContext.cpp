@@ -120,26 +120,28 @@ void BaseAudioContext::filtrar() noexcept {
 
 // A node recycled here has no inputs left (finished() asks for that), so it sits on no cycle and
 // leads the traversal nowhere: the order without it is the order a new traversal would build.
-// It leaves the order in place, and the full rebuild waits for a real change of the graph.
+// The node goes back to its pool at once; the lists it sits in (live nodes, the order) are
+// compacted once for the whole batch by retirarReciclados(), in one pass each instead of one
+// search per node.
 void BaseAudioContext::reciclar(AudioNode* n) noexcept {
-    const bool ordenado = !sujo_;
     n->desligarTudo();
-    auto it = std::find(vivos_.begin(), vivos_.end(), n);
-    if (it != vivos_.end()) vivos_.erase(it);
     n->resetNode();
     n->ativo_ = false;
     pools_[n->tipoPool_].livres.push_back(n);
-    sujo_ = !ordenado || !tirarDaOrdem(n);
 }
 
-bool BaseAudioContext::tirarDaOrdem(AudioNode* n) noexcept {
+// Drops the `quantos` nodes just recycled (inactive) from the lists, keeping the others' order;
+// the full rebuild waits for a real change of the graph.
+void BaseAudioContext::retirarReciclados(std::size_t quantos, bool ordenado) noexcept {
+    auto reciclado = [](const AudioNode* x) { return !x->ativo_; };
+    vivos_.erase(std::remove_if(vivos_.begin(), vivos_.end(), reciclado), vivos_.end());
     // The positions of the others keep their relative order, which is all filtrar() compares.
-    auto it = std::find(ordemCompleta_.begin(), ordemCompleta_.end(), n);
-    if (it == ordemCompleta_.end()) return false;
-    ordemCompleta_.erase(it);
-    auto jt = std::find(ordem_.begin(), ordem_.end(), n);
-    if (jt != ordem_.end()) ordem_.erase(jt);
-    return true;
+    const std::size_t antes = ordemCompleta_.size();
+    ordemCompleta_.erase(std::remove_if(ordemCompleta_.begin(), ordemCompleta_.end(), reciclado),
+                         ordemCompleta_.end());
+    ordem_.erase(std::remove_if(ordem_.begin(), ordem_.end(), reciclado), ordem_.end());
+    // A node missing from the full order means the order was already stale.
+    sujo_ = !ordenado || antes - ordemCompleta_.size() != quantos;
 }
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {
@@ -185,12 +187,20 @@ const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     // looking every fourth quantum: a node waits at most 3 quanta longer, and the scan over every
     // node still playing costs a quarter.
     if ((quadro_ / kRenderQuantum) % 4 == 0) {
+        const bool ordenado = !sujo_;
+        std::size_t quantos = 0;
+        // Backwards, so a node whose last source goes now can follow in the same pass.
         for (std::size_t i = liberados_.size(); i-- > 0;) {
             AudioNode* n = liberados_[i];
             if (n->finished()) {
-                liberados_.erase(liberados_.begin() + static_cast<std::ptrdiff_t>(i));
+                liberados_[i] = nullptr;
                 reciclar(n);
+                ++quantos;
             }
+        }
+        if (quantos > 0) {
+            liberados_.erase(std::remove(liberados_.begin(), liberados_.end(), nullptr), liberados_.end());
+            retirarReciclados(quantos, ordenado);
         }
     }
     return destino_->result();

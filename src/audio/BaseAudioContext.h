@@ -109,8 +109,8 @@ private:
     void filtrar() noexcept;
     void visitar(AudioNode* n) noexcept;
     void reciclar(AudioNode* n) noexcept;
-    // Drops a node without inputs from the render order as it stands; false when it is not in it.
-    bool tirarDaOrdem(AudioNode* n) noexcept;
+    // Takes the nodes just recycled out of the live list and the render order.
+    void retirarReciclados(std::size_t quantos, bool ordenado) noexcept;
 
     struct Pool {
         std::type_index tipo;
