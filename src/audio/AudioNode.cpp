@@ -108,7 +108,7 @@ int AudioNode::desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, Aud
             AudioNodeInput* in = o.targets[i];
             if ((dest == nullptr || in->owner == dest) && (input < 0 || in->index == input)) {
                 apagar(in->sources, &o);
-                --in->owner->ligacoesEntrando_;
+                if (--in->owner->ligacoesEntrando_ == 0) in->owner->ctx_.nodeUnfed(in->owner);
                 o.targets.erase(o.targets.begin() + static_cast<std::ptrdiff_t>(i));
                 ++n;
             } else {
@@ -121,7 +121,7 @@ int AudioNode::desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, Aud
             AudioParam* p = o.paramTargets[i];
             if (param == nullptr || p == param) {
                 p->desligarEntrada(&o);
-                --p->dono_.ligacoesEntrando_;
+                if (--p->dono_.ligacoesEntrando_ == 0) p->dono_.ctx_.nodeUnfed(&p->dono_);
                 o.paramTargets.erase(o.paramTargets.begin() + static_cast<std::ptrdiff_t>(i));
                 ++n;
             } else {

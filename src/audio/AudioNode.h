@@ -107,6 +107,9 @@ protected:
     virtual void mixInputs() noexcept;
     // True when the node may be recycled now that it is released (see release()).
     virtual bool finished() const noexcept;
+    // Whether the node waits for an event of its own (a playing source's end) before finished()
+    // can change, rather than for time or a disconnection.
+    virtual bool esperaFim() const noexcept { return false; }
     // Back to the state of a fresh node (pool reuse): connections are already gone.
     virtual void resetNode() noexcept {}
     void registerParam(AudioParam& p) { params_.push_back(&p); }
@@ -153,6 +156,7 @@ private:
     // Connections coming in (to the inputs and to the params), kept by connect and disconnect, so
     // the recycling scan can pass over a node that is still fed without walking its lists.
     int ligacoesEntrando_ = 0;
+    bool candidato_ = false;  // in the context's list of nodes the recycling scan asks
     // Removes the connections out of `o` that match; returns how many went.
     static int desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, AudioParam* param, bool nos,
                              bool params) noexcept;

@@ -34,6 +34,7 @@ protected:
     // Called by the node when it runs out on its own (a buffer that played to its end).
     void finish() noexcept;
     bool finished() const noexcept override;
+    bool esperaFim() const noexcept override { return iniciado_ && !terminado_; }
     bool podePular(const RenderQuantum& q) const noexcept override;
     std::int64_t proximaAtividade() const noexcept override;
     void resetScheduling() noexcept;

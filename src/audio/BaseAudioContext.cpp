@@ -22,7 +22,7 @@ BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_
     vivos_.reserve(64);
     ordem_.reserve(64);
     ordemCompleta_.reserve(64);
-    liberados_.reserve(64);
+    candidatos_.reserve(64);
     terminados_.reserve(64);
     for (int f = 0; f < 4; ++f) ondas_[f] = PeriodicWave::builtIn(sampleRate, static_cast<PeriodicWave::Shape>(f));
     auto d = std::make_unique<AudioDestinationNode>(*this, channels);
@@ -59,7 +59,17 @@ PeriodicWavePtr BaseAudioContext::createPeriodicWave(std::vector<float> real, st
 // Allocates only past the reservation made by reserve().
 void BaseAudioContext::sourceEnded(AudioScheduledSourceNode* s) noexcept { terminados_.push_back(s); }
 
-void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { liberados_.push_back(n); }
+void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { candidatar(n); }
+
+void BaseAudioContext::nodeUnfed(AudioNode* n) noexcept {
+    if (n->liberado_) candidatar(n);
+}
+
+void BaseAudioContext::candidatar(AudioNode* n) noexcept {
+    if (n->candidato_) return;
+    n->candidato_ = true;
+    candidatos_.push_back(n);
+}
 
 // Depth-first from the destination, then from every other live node in creation order (nodes that
 // reach no output still render: analysers, sources that must end). Post-order puts every node after
@@ -127,6 +137,7 @@ void BaseAudioContext::reciclar(AudioNode* n) noexcept {
     n->desligarTudo();
     n->resetNode();
     n->ativo_ = false;
+    n->candidato_ = false;
     pools_[n->tipoPool_].livres.push_back(n);
 }
 
@@ -142,6 +153,34 @@ void BaseAudioContext::retirarReciclados(std::size_t quantos, bool ordenado) noe
     ordem_.erase(std::remove_if(ordem_.begin(), ordem_.end(), reciclado), ordem_.end());
     // A node missing from the full order means the order was already stale.
     sujo_ = !ordenado || antes - ordemCompleta_.size() != quantos;
+}
+
+// The recycling scan over the candidates. A recycled node frees the nodes it fed, which join the
+// list and are asked in the same pass. A candidate that turns out to be still fed, or a source
+// still playing, leaves the list until a disconnection or its end brings it back. Every 256
+// quanta the live nodes are looked over as well, so a released node is never left behind whatever
+// path its last connection took.
+void BaseAudioContext::recolher() noexcept {
+    if ((quadro_ / kRenderQuantum) % 256 == 0)
+        for (AudioNode* n : vivos_)
+            if (n->liberado_ && !n->candidato_ && n->finished()) candidatar(n);
+    const bool ordenado = !sujo_;
+    std::size_t quantos = 0, fora = 0;
+    for (std::size_t i = 0; i < candidatos_.size(); ++i) {
+        AudioNode* n = candidatos_[i];
+        if (n->finished()) {
+            reciclar(n);
+            ++quantos;
+        } else if (n->esperaFim() || n->ligacoesEntrando_ > 0) {
+            n->candidato_ = false;
+        } else {
+            continue;
+        }
+        candidatos_[i] = nullptr;
+        ++fora;
+    }
+    if (fora > 0) candidatos_.erase(std::remove(candidatos_.begin(), candidatos_.end(), nullptr), candidatos_.end());
+    if (quantos > 0) retirarReciclados(quantos, ordenado);
 }
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {
@@ -180,29 +219,13 @@ const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     // "ended" goes out after the quantum, on this thread.
     for (std::size_t i = 0; i < terminados_.size(); ++i) {
         AudioScheduledSourceNode* s = terminados_[i];
+        if (s->liberado_) candidatar(s);
         if (s->onended_) s->onended_();
     }
     terminados_.clear();
     // Recycle released nodes that can no longer sound (back into their pool, never freed here),
-    // looking every fourth quantum: a node waits at most 3 quanta longer, and the scan over every
-    // node still playing costs a quarter.
-    if ((quadro_ / kRenderQuantum) % 4 == 0) {
-        const bool ordenado = !sujo_;
-        std::size_t quantos = 0;
-        // Backwards, so a node whose last source goes now can follow in the same pass.
-        for (std::size_t i = liberados_.size(); i-- > 0;) {
-            AudioNode* n = liberados_[i];
-            if (n->finished()) {
-                liberados_[i] = nullptr;
-                reciclar(n);
-                ++quantos;
-            }
-        }
-        if (quantos > 0) {
-            liberados_.erase(std::remove(liberados_.begin(), liberados_.end(), nullptr), liberados_.end());
-            retirarReciclados(quantos, ordenado);
-        }
-    }
+    // looking every fourth quantum: a node waits at most 3 quanta longer.
+    if ((quadro_ / kRenderQuantum) % 4 == 0) recolher();
     return destino_->result();
 }
 

@@ -97,6 +97,8 @@ public:
     void scheduleChanged() noexcept { reordenarEm_ = quadro_; }
     void sourceEnded(AudioScheduledSourceNode* s) noexcept;
     void nodeReleased(AudioNode* n) noexcept;
+    // A released node lost its last incoming connection: it may finish from now on.
+    void nodeUnfed(AudioNode* n) noexcept;
 
 protected:
     BaseAudioContext(float sampleRate, int channels);
@@ -111,6 +113,8 @@ private:
     void reciclar(AudioNode* n) noexcept;
     // Takes the nodes just recycled out of the live list and the render order.
     void retirarReciclados(std::size_t quantos, bool ordenado) noexcept;
+    void candidatar(AudioNode* n) noexcept;
+    void recolher() noexcept;
 
     struct Pool {
         std::type_index tipo;
@@ -124,7 +128,10 @@ private:
     std::vector<AudioNode*> vivos_;                  // live nodes in creation order
     std::vector<AudioNode*> ordemCompleta_;          // every live node, inputs first
     std::vector<AudioNode*> ordem_;                  // render order (dormant nodes left out)
-    std::vector<AudioNode*> liberados_;              // released, waiting to finish
+    // Released nodes that may finish without any further change of the graph (no incoming
+    // connection left, or a source that ended): the only ones the recycling scan asks. A released
+    // node that is still fed, or a source still playing, comes back here when that changes.
+    std::vector<AudioNode*> candidatos_;
     std::vector<AudioScheduledSourceNode*> terminados_;
     std::vector<Pool> pools_;
     AudioDestinationNode* destino_ = nullptr;
@@ -148,6 +155,7 @@ T* BaseAudioContext::criar(const O& o) {
         p.livres.pop_back();
         n->ativo_ = true;
         n->liberado_ = false;
+        n->candidato_ = false;
     } else {
         auto u = std::make_unique<T>(*this, o);
         n = u.get();
@@ -179,7 +187,7 @@ void BaseAudioContext::reserve(std::size_t n) {
     vivos_.reserve(vivos_.size() + n);
     ordem_.reserve(vivos_.capacity());
     ordemCompleta_.reserve(vivos_.capacity());
-    liberados_.reserve(liberados_.size() + n);
+    candidatos_.reserve(candidatos_.size() + n);
     terminados_.reserve(terminados_.size() + n);
 }
 

@@ -144,6 +144,38 @@ TEST(Lifetime, RecyclingKeepsTheRenderOrder) {
     EXPECT_EQ(ultimoSoltos, ultimoMantidos);
 }
 
+// The recycling scan only asks released nodes that nothing feeds any more (or sources that
+// ended); a node rejoins those when its last connection goes, whichever way it goes. Each case
+// releases a gain that is still fed, removes what feeds it, and expects it back in the pool within
+// a few quanta (with the source, when the source ended).
+TEST(Lifetime, ReleasedNodeGoesWhenItsLastConnectionGoes) {
+    enum class Via { fonteAcaba, desligarAudio, desligarParam, parametroDeFonteQueAcaba };
+    for (Via via : {Via::fonteAcaba, Via::desligarAudio, Via::desligarParam, Via::parametroDeFonteQueAcaba}) {
+        SCOPED_TRACE(static_cast<int>(via));
+        OfflineAudioContext ctx(1, 44100, kRate);
+        auto* fonte = ctx.createOscillator(osc220());
+        auto* g = ctx.createGain();
+        g->connect(ctx.destination());
+        const bool peloParam = via == Via::desligarParam || via == Via::parametroDeFonteQueAcaba;
+        if (peloParam)
+            fonte->connect(g->gain());
+        else
+            fonte->connect(*g);
+        fonte->start(0);
+        if (via == Via::fonteAcaba || via == Via::parametroDeFonteQueAcaba) fonte->stop(3 * 128.0 / kRate);
+        g->release();
+        renderizar(ctx, 8);
+        EXPECT_EQ(ctx.liveNodeCount(), 3u) << "still fed: the gain stays";
+        const bool desligada = via == Via::desligarAudio || via == Via::desligarParam;
+        if (desligada) fonte->disconnect();
+        fonte->release();
+        renderizar(ctx, 8);
+        // A disconnected source that never stops keeps playing (into nothing) and stays.
+        EXPECT_EQ(ctx.liveNodeCount(), desligada ? 2u : 1u);
+        EXPECT_EQ(ctx.pooledNodeCount(), desligada ? 1u : 2u);
+    }
+}
+
 // The real-time driver renders the same samples as the offline context whatever the device's
 // buffer size (1 and 129 catch quantum-boundary faults).
 class BlocosTempoReal : public ::testing::TestWithParam<int> {};
