@@ -5,9 +5,19 @@
 
 #include "audio/vetorial.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define R9_CONV_VETOR 1
+#else
+#define R9_CONV_VETOR 0
+#endif
+
 namespace audio {
 
 namespace {
+
+#if R9_CONV_VETOR
+typedef float V4 __attribute__((vector_size(16)));
+#endif
 
 // a = sum_p X_p H_p over split spectra, a block of bins at a time: the block's sums stay in
 // registers across all the partitions, so the accumulator is written once instead of read and
@@ -18,7 +28,11 @@ R9_EMBUTIR void somarProdutos(const float* const* x, const float* h, std::size_t
     constexpr std::size_t L = 16;
     std::size_t b = 0;
     for (; b + L <= bins; b += L) {
+#if R9_CONV_VETOR
+        V4 vr[L / 4] = {}, vi[L / 4] = {};
+#else
         float sr[L] = {}, si[L] = {};
+#endif
         // Spectra too large to stay in the near caches (the long stages): fetch each stream's
         // line eight runs ahead. The 4 P interleaved streams are more than the hardware prefetcher
         // follows: a whole render ran 3 % faster with it (the kernel bench, its spectra in the
@@ -35,15 +49,39 @@ R9_EMBUTIR void somarProdutos(const float* const* x, const float* h, std::size_t
                 R9_PREBUSCAR(hr + 8 * L);
                 R9_PREBUSCAR(hi + 8 * L);
             }
+#if R9_CONV_VETOR
+            // Four bins at a time, each value loaded once: four loads and four multiply-adds
+            // (fused where the processor has them) per vector of bins and partition.
+            for (std::size_t v = 0; v < L / 4; ++v) {
+                V4 a, b, c, d;
+                std::memcpy(&a, xr + 4 * v, sizeof a);
+                std::memcpy(&b, xi + 4 * v, sizeof b);
+                std::memcpy(&c, hr + 4 * v, sizeof c);
+                std::memcpy(&d, hi + 4 * v, sizeof d);
+                // Held in registers: GCC would otherwise fold one of each value's two uses into
+                // the instruction as a second load, and the loads are what this loop waits on.
+                __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+                vr[v] += a * c;
+                vr[v] -= b * d;
+                vi[v] += a * d;
+                vi[v] += b * c;
+            }
+#else
             for (std::size_t i = 0; i < L; ++i) {
                 sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
                 si[i] += xr[i] * hi[i] + xi[i] * hr[i];
             }
+#endif
         }
+#if R9_CONV_VETOR
+        std::memcpy(ar + b, vr, sizeof vr);
+        std::memcpy(ai + b, vi, sizeof vi);
+#else
         for (std::size_t i = 0; i < L; ++i) {
             ar[b + i] = sr[i];
             ai[b + i] = si[i];
         }
+#endif
     }
     for (; b < bins; ++b) {
         float sr = 0, si = 0;

@@ -67,8 +67,9 @@ TEST_P(ConvolverComprimentos, IgualAConvolucaoDireta) {
     std::vector<float> y(x.size(), 7.0f), acum(x.size(), 0.25f);
     for (std::size_t b = 0; b < quanta; ++b) c.process(x.data() + b * q, y.data() + b * q, false);
     EXPECT_LT(erroDb(y, ref), kTolDb) << "len " << len;
-    // The first frame already carries h[0] x[0] (no latency).
-    EXPECT_NEAR(y[0], ref[0], 1e-6) << "len " << len;
+    // The first frame already carries h[0] x[0] (no latency): without it the frame would be off
+    // by about its own size (0.3 here), while the transforms' rounding leaves about 1e-6.
+    EXPECT_NEAR(y[0], ref[0], 1e-5) << "len " << len;
 
     // reset() forgets the past: the same input again gives the same output; accumulate adds.
     c.reset();
