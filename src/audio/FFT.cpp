@@ -296,12 +296,9 @@ R9_EMBUTIR void gravarOito(float* p, __m128* v) noexcept {
     _mm_storeu_ps(p + 28, v[7]);
 }
 
-// Decimation in time, sizes 2, 4 and 8 over m values (m a multiple of 32).
-R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa) noexcept {
-    for (std::size_t p = 0; p < m; p += 32) {
-        Oito x;
-        lerOito(re + p, x.r);
-        lerOito(im + p, x.i);
+// Decimation in time, sizes 2, 4 and 8 on four transposed blocks.
+R9_EMBUTIR void ditOito(Oito& x, bool inversa) noexcept {
+    {
         for (int b = 0; b < 8; b += 4) {
             __m128* r = x.r + b;
             __m128* i = x.i + b;
@@ -356,17 +353,24 @@ R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa) n
             x.r[4 + k] = _mm_sub_ps(ar, tr[k]);
             x.i[4 + k] = _mm_sub_ps(ai, ti[k]);
         }
+    }
+}
+
+// The same over m values (m a multiple of 32).
+R9_EMBUTIR void pequenasDit(float* re, float* im, std::size_t m, bool inversa) noexcept {
+    for (std::size_t p = 0; p < m; p += 32) {
+        Oito x;
+        lerOito(re + p, x.r);
+        lerOito(im + p, x.i);
+        ditOito(x, inversa);
         gravarOito(re + p, x.r);
         gravarOito(im + p, x.i);
     }
 }
 
-// Decimation in frequency (forward), sizes 8, 4 and 2 over m values (m a multiple of 32).
-R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
-    for (std::size_t p = 0; p < m; p += 32) {
-        Oito x;
-        lerOito(re + p, x.r);
-        lerOito(im + p, x.i);
+// Decimation in frequency (forward), sizes 8, 4 and 2 on four transposed blocks.
+R9_EMBUTIR void difOito(Oito& x) noexcept {
+    {
         // Size 8: (k, k + 4), the difference times w^k = 1, c (1 - i), -i, c (-1 - i).
         const __m128 c = _mm_set1_ps(0.70710678118654752f);
         __m128 dr[4], di[4];
@@ -402,6 +406,132 @@ R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
             r[3] = _mm_sub_ps(y2r, di);
             i[3] = _mm_add_ps(y2i, dr);
         }
+    }
+}
+
+// Where lerOito puts the j-th 4-vector of a run of 32 before its transposition.
+constexpr int kOrdemOito[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+
+R9_EMBUTIR __m128 vmul(__m128 a, __m128 b) noexcept { return _mm_mul_ps(a, b); }
+R9_EMBUTIR __m128 vsom(__m128 a, __m128 b) noexcept { return _mm_add_ps(a, b); }
+R9_EMBUTIR __m128 vdif(__m128 a, __m128 b) noexcept { return _mm_sub_ps(a, b); }
+
+// (xr + i xi) times (wr + i wi), in place.
+R9_EMBUTIR void vgirar(__m128& xr, __m128& xi, __m128 wr, __m128 wi) noexcept {
+    const __m128 r = vdif(vmul(xr, wr), vmul(xi, wi));
+    xi = vsom(vmul(xr, wi), vmul(xi, wr));
+    xr = r;
+}
+
+// Decimation in frequency, sizes 32 down to 2 over m values (m a multiple of 32): the stages of
+// sizes 32 and 16 (twiddle tables w32, w16) on each run's own vectors, then the transposed pass
+// for 8, 4 and 2, without a trip through memory between them.
+R9_EMBUTIR void blocosDif32(float* re, float* im, std::size_t m, const float* w16r, const float* w16i,
+                            const float* w32r, const float* w32i) noexcept {
+    for (std::size_t p = 0; p < m; p += 32) {
+        __m128 vr[8], vi[8];
+        for (int j = 0; j < 8; ++j) {
+            vr[j] = _mm_loadu_ps(re + p + 4 * j);
+            vi[j] = _mm_loadu_ps(im + p + 4 * j);
+        }
+        // Vector j < 2 holds points 4j..4j+3; with j + 2, j + 4, j + 6 they are four points 8 apart.
+        for (int j = 0; j < 2; ++j) {
+            __m128 &x0r = vr[j], &x0i = vi[j], &x1r = vr[j + 2], &x1i = vi[j + 2];
+            __m128 &x2r = vr[j + 4], &x2i = vi[j + 4], &x3r = vr[j + 6], &x3i = vi[j + 6];
+            // Size 32: (k, k + 16) and (k + 8, k + 24).
+            __m128 d2r = vdif(x0r, x2r), d2i = vdif(x0i, x2i);
+            __m128 d3r = vdif(x1r, x3r), d3i = vdif(x1i, x3i);
+            x0r = vsom(x0r, x2r);
+            x0i = vsom(x0i, x2i);
+            x1r = vsom(x1r, x3r);
+            x1i = vsom(x1i, x3i);
+            vgirar(d2r, d2i, _mm_loadu_ps(w32r + 4 * j), _mm_loadu_ps(w32i + 4 * j));
+            vgirar(d3r, d3i, _mm_loadu_ps(w32r + 4 * j + 8), _mm_loadu_ps(w32i + 4 * j + 8));
+            // Size 16: (k, k + 8) in each half.
+            const __m128 ar = _mm_loadu_ps(w16r + 4 * j), ai = _mm_loadu_ps(w16i + 4 * j);
+            __m128 e1r = vdif(x0r, x1r), e1i = vdif(x0i, x1i);
+            __m128 e3r = vdif(d2r, d3r), e3i = vdif(d2i, d3i);
+            x0r = vsom(x0r, x1r);
+            x0i = vsom(x0i, x1i);
+            x2r = vsom(d2r, d3r);
+            x2i = vsom(d2i, d3i);
+            vgirar(e1r, e1i, ar, ai);
+            vgirar(e3r, e3i, ar, ai);
+            x1r = e1r;
+            x1i = e1i;
+            x3r = e3r;
+            x3i = e3i;
+        }
+        Oito x;
+        for (int j = 0; j < 8; ++j) {
+            x.r[kOrdemOito[j]] = vr[j];
+            x.i[kOrdemOito[j]] = vi[j];
+        }
+        transpor4(x.r[0], x.r[1], x.r[2], x.r[3]);
+        transpor4(x.r[4], x.r[5], x.r[6], x.r[7]);
+        transpor4(x.i[0], x.i[1], x.i[2], x.i[3]);
+        transpor4(x.i[4], x.i[5], x.i[6], x.i[7]);
+        difOito(x);
+        gravarOito(re + p, x.r);
+        gravarOito(im + p, x.i);
+    }
+}
+
+// Decimation in time, sizes 2 up to 32 over m values (m a multiple of 32): the transposed pass
+// for 2, 4 and 8, then the stages of sizes 16 and 32 on each run's own vectors.
+R9_EMBUTIR void blocosDit32(float* re, float* im, std::size_t m, bool inversa, const float* w16r, const float* w16i,
+                            const float* w32r, const float* w32i) noexcept {
+    for (std::size_t p = 0; p < m; p += 32) {
+        Oito x;
+        lerOito(re + p, x.r);
+        lerOito(im + p, x.i);
+        ditOito(x, inversa);
+        transpor4(x.r[0], x.r[1], x.r[2], x.r[3]);
+        transpor4(x.r[4], x.r[5], x.r[6], x.r[7]);
+        transpor4(x.i[0], x.i[1], x.i[2], x.i[3]);
+        transpor4(x.i[4], x.i[5], x.i[6], x.i[7]);
+        __m128 vr[8], vi[8];
+        for (int j = 0; j < 8; ++j) {
+            vr[j] = x.r[kOrdemOito[j]];
+            vi[j] = x.i[kOrdemOito[j]];
+        }
+        for (int j = 0; j < 2; ++j) {
+            __m128 &x0r = vr[j], &x0i = vi[j], &x1r = vr[j + 2], &x1i = vi[j + 2];
+            __m128 &x2r = vr[j + 4], &x2i = vi[j + 4], &x3r = vr[j + 6], &x3i = vi[j + 6];
+            // Size 16: (k, k + 8) in each half.
+            const __m128 ar = _mm_loadu_ps(w16r + 4 * j), ai = _mm_loadu_ps(w16i + 4 * j);
+            vgirar(x1r, x1i, ar, ai);
+            vgirar(x3r, x3i, ar, ai);
+            const __m128 y0r = vsom(x0r, x1r), y0i = vsom(x0i, x1i);
+            __m128 y1r = vdif(x0r, x1r), y1i = vdif(x0i, x1i);
+            __m128 y2r = vsom(x2r, x3r), y2i = vsom(x2i, x3i);
+            __m128 y3r = vdif(x2r, x3r), y3i = vdif(x2i, x3i);
+            // Size 32: (k, k + 16) and (k + 8, k + 24).
+            vgirar(y2r, y2i, _mm_loadu_ps(w32r + 4 * j), _mm_loadu_ps(w32i + 4 * j));
+            vgirar(y3r, y3i, _mm_loadu_ps(w32r + 4 * j + 8), _mm_loadu_ps(w32i + 4 * j + 8));
+            x0r = vsom(y0r, y2r);
+            x0i = vsom(y0i, y2i);
+            x2r = vdif(y0r, y2r);
+            x2i = vdif(y0i, y2i);
+            x1r = vsom(y1r, y3r);
+            x1i = vsom(y1i, y3i);
+            x3r = vdif(y1r, y3r);
+            x3i = vdif(y1i, y3i);
+        }
+        for (int j = 0; j < 8; ++j) {
+            _mm_storeu_ps(re + p + 4 * j, vr[j]);
+            _mm_storeu_ps(im + p + 4 * j, vi[j]);
+        }
+    }
+}
+
+// The same as difOito over m values (m a multiple of 32).
+R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
+    for (std::size_t p = 0; p < m; p += 32) {
+        Oito x;
+        lerOito(re + p, x.r);
+        lerOito(im + p, x.i);
+        difOito(x);
         gravarOito(re + p, x.r);
         gravarOito(im + p, x.i);
     }
@@ -438,7 +568,12 @@ R9_EMBUTIR void nucleo(const Tab& t, T* re, T* im, bool inversa, bool emOrdemInv
     std::size_t len = 8;
 #if R9_FFT_SSE
     if constexpr (std::is_same_v<T, float>) {
-        if (m >= 32) {  // sizes 2, 4 and 8 in one pass
+        if (m >= 32 && ate >= 32) {  // sizes 2 up to 32 in one pass
+            blocosDit32(re, im, m, inversa, wr0 + 4, wi0 + 4, wr0 + 12, wi0 + 12);
+            wr0 += 4 + 8 + 16;
+            wi0 += 4 + 8 + 16;
+            len = 64;
+        } else if (m >= 32) {  // sizes 2, 4 and 8 in one pass
             pequenasDit(re, im, m, inversa);
             wr0 += 4;
             wi0 += 4;
@@ -537,6 +672,14 @@ R9_EMBUTIR void nucleoDif(const Tab& t, T* re, T* im, const T* entrada = nullptr
         len >>= 1;
     }
     for (; len >= 2 * menor; len >>= 2) {
+#if R9_FFT_SSE
+        if constexpr (std::is_same_v<T, float>) {
+            if (menor == 16 && len == 32 && entrada == nullptr) {  // the last two with sizes 8..2
+                blocosDif32(re, im, m, w0r + 4, w0i + 4, w0r + 12, w0i + 12);
+                return;
+            }
+        }
+#endif
         const std::size_t q = len / 4;
         const T* br = w0r + (len / 2 - 4);
         const T* bi = w0i + (len / 2 - 4);

@@ -69,7 +69,7 @@ TEST_P(FFTReal, OrdemEmbaralhadaTemOsMesmosBinsEVolta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamanhos, FFTReal,
-                         ::testing::Combine(::testing::Values(4, 8, 16, 32, 64, 256, 2048, 16384), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(4, 8, 16, 32, 64, 128, 256, 512, 2048, 16384), ::testing::Bool()),
                          [](const auto& i) {
                              return std::to_string(std::get<0>(i.param)) + (std::get<1>(i.param) ? "_fma" : "_base");
                          });
