@@ -1,7 +1,9 @@
 #include "audio/OscillatorNode.h"
 #include "audio/vetorial.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -73,70 +75,86 @@ namespace {
 #if defined(__GNUC__) || defined(__clang__)
 typedef float F4 __attribute__((vector_size(16)));
 typedef double D2 __attribute__((vector_size(16)));
+typedef unsigned long long U2 __attribute__((vector_size(16)));
 
-// Table points k = trunc(p) of four phases, and the fractions t = float(p - k) as the frame-by-frame
-// walk has them. On x86-64 each pair of phases takes two 128-bit conversions and one 64-bit move to
-// the integer side; lane by lane, GCC goes through 256-bit conversions and four extractions, which
-// cost this loop more than the table reads do.
-R9_EMBUTIR F4 pontos(D2 p01, D2 p23, unsigned& k0, unsigned& k1, unsigned& k2, unsigned& k3) noexcept {
+// Fractions of four phases in fixed point (see lerQuatro), as floats: the fraction's top 52 bits
+// under the exponent of 1.0 make a double in [1, 2), less 1.0 exactly the fraction, rounded to float
+// as float(p - trunc(p)) rounds it.
+R9_EMBUTIR F4 fracoes(U2 x01, U2 x23, int s) noexcept {
+    const U2 um = {0x3FF0000000000000ull, 0x3FF0000000000000ull};
+    const D2 d01 = (D2)(((x01 << s) >> 12) | um) - 1.0;
+    const D2 d23 = (D2)(((x23 << s) >> 12) | um) - 1.0;
 #if defined(__x86_64__)
-    const __m128i i01 = _mm_cvttpd_epi32(p01), i23 = _mm_cvttpd_epi32(p23);
-    const __m128 t01 = _mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01)));
-    const __m128 t23 = _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23)));
-    const auto q01 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i01));
-    const auto q23 = static_cast<unsigned long long>(_mm_cvtsi128_si64(i23));
-    k0 = static_cast<unsigned>(q01);
-    k1 = static_cast<unsigned>(q01 >> 32);
-    k2 = static_cast<unsigned>(q23);
-    k3 = static_cast<unsigned>(q23 >> 32);
-    return _mm_movelh_ps(t01, t23);
+    return _mm_movelh_ps(_mm_cvtpd_ps(d01), _mm_cvtpd_ps(d23));
 #else
-    const int i0 = static_cast<int>(p01[0]), i1 = static_cast<int>(p01[1]);
-    const int i2 = static_cast<int>(p23[0]), i3 = static_cast<int>(p23[1]);
-    k0 = static_cast<unsigned>(i0);
-    k1 = static_cast<unsigned>(i1);
-    k2 = static_cast<unsigned>(i2);
-    k3 = static_cast<unsigned>(i3);
-    return F4{static_cast<float>(p01[0] - i0), static_cast<float>(p01[1] - i1), static_cast<float>(p23[0] - i2),
-              static_cast<float>(p23[1] - i3)};
+    return F4{static_cast<float>(d01[0]), static_cast<float>(d01[1]), static_cast<float>(d23[0]),
+              static_cast<float>(d23[1])};
 #endif
 }
 
-// Frames [b, b + 4k) four at a time, each lane with its own phase stepping by 4 inc (so the frames
-// do not wait on each other; the phases agree with the frame-by-frame walk to double rounding):
-// both tables read with linear interpolation and blended by `mistura`. Leaves `fase` at the first
-// frame not written and returns that frame. Needs 0 <= inc and 4 inc < n.
-// The phases wrap by choosing p - n over p, not by subtracting a masked n: the same values, one
-// dependent step fewer on the phase chain, which binds this loop more than the table reads do.
+// Points k .. k + 1 of a table at four frames: {t[k0], t[k1], t[k2], t[k3]} and the same at k + 1.
+// On x86-64 each frame's two points come in one 8-byte load, and two unpacks and two moves sort
+// them, which takes half the loads and fewer shuffles than sixteen inserts.
+R9_EMBUTIR void pares(const float* t, std::size_t k0, std::size_t k1, std::size_t k2, std::size_t k3, F4& v0,
+                      F4& v1) noexcept {
+#if defined(__x86_64__)
+    const __m128 p0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k0)));
+    const __m128 p1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k1)));
+    const __m128 p2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k2)));
+    const __m128 p3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k3)));
+    const __m128 q01 = _mm_unpacklo_ps(p0, p1), q23 = _mm_unpacklo_ps(p2, p3);
+    v0 = _mm_movelh_ps(q01, q23);
+    v1 = _mm_movehl_ps(q23, q01);
+#else
+    v0 = F4{t[k0], t[k1], t[k2], t[k3]};
+    v1 = F4{t[k0 + 1], t[k1 + 1], t[k2 + 1], t[k3 + 1]};
+#endif
+}
+
+// Frames [b, b + 4k) four at a time: both tables read with linear interpolation and blended by
+// `mistura`. Leaves `fase` at the first frame not written and returns that frame. Needs N = 2^s,
+// 0 <= inc and 4 inc < N.
+// The phase runs in 64-bit fixed point, the table point in the top s bits and the fraction in the
+// rest, so it wraps at N by itself and each group of four frames waits on the one before for one
+// integer add, not for a double add, a compare and a pick. Each lane steps 4 inc. The increment (a
+// float) and the phases of the walk fit the format exactly down to 2^(s-64) of a point; the double
+// walk rounds once, about 2^-43 of a point, when it first passes 1024. The points come from a copy
+// of the phases in general registers (an add and a shift each), not out of the vectors.
 // Tables interleaved per point ({alta[k], alta[k + 1], baixa[k], baixa[k + 1]}: one 16-byte load
 // per frame and a 4x4 transpose) were measured on a first-generation Zen: 3 % faster for one
 // voice, 3 % slower for sixteen (BM_OsciladoresVarios), for four times the table memory.
-R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int N,
+R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int s,
                           float* y, int b, int e) noexcept {
-    const double n = N;
-    const D2 nn = {n, n}, passo = {4 * inc, 4 * inc};
-    D2 p01 = {fase, fase + inc}, p23 = {fase + 2 * inc, fase + 3 * inc};
-    p01 = p01 >= nn ? p01 - nn : p01;
-    p23 = p23 >= nn ? p23 - nn : p23;
+    const double escala = static_cast<double>(1ull << (63 - s)) * 2.0;
+    double xf = fase * escala;
+    if (!(xf < 0x1p64)) xf = xf >= 0x1p64 && xf < 0x1p65 ? xf - 0x1p64 : 0.0;  // fase == N is point 0
+    const auto dx = static_cast<unsigned long long>(inc * escala);
+    unsigned long long x0 = static_cast<unsigned long long>(xf), x1 = x0 + dx, x2 = x1 + dx, x3 = x2 + dx;
+    U2 x01 = {x0, x1}, x23 = {x2, x3};
+    const unsigned long long dx4 = 4 * dx;
+    const U2 passo = {dx4, dx4};
+    const int r = 64 - s;
     const F4 m = {mistura, mistura, mistura, mistura};
     int i = b;
     for (; i + 4 <= e; i += 4) {
-        unsigned k0, k1, k2, k3;
-        const F4 t = pontos(p01, p23, k0, k1, k2, k3);
-        const F4 a0 = {alta[k0], alta[k1], alta[k2], alta[k3]};
-        const F4 a1 = {alta[k0 + 1], alta[k1 + 1], alta[k2 + 1], alta[k3 + 1]};
-        const F4 b0 = {baixa[k0], baixa[k1], baixa[k2], baixa[k3]};
-        const F4 b1 = {baixa[k0 + 1], baixa[k1 + 1], baixa[k2 + 1], baixa[k3 + 1]};
+        const F4 t = fracoes(x01, x23, s);
+        const std::size_t k0 = x0 >> r, k1 = x1 >> r, k2 = x2 >> r, k3 = x3 >> r;
+        F4 a0, a1, b0, b1;
+        pares(alta, k0, k1, k2, k3, a0, a1);
+        pares(baixa, k0, k1, k2, k3, b0, b1);
         const F4 sa = a0 + t * (a1 - a0);
         const F4 sb = b0 + t * (b1 - b0);
         const F4 v = sa + m * (sb - sa);
         __builtin_memcpy(y + i, &v, sizeof v);
-        p01 += passo;
-        p23 += passo;
-        p01 = p01 >= nn ? p01 - nn : p01;
-        p23 = p23 >= nn ? p23 - nn : p23;
+        x01 += passo;
+        x23 += passo;
+        x0 += dx4;
+        x1 += dx4;
+        x2 += dx4;
+        x3 += dx4;
     }
-    fase = p01[0];
+    fase = static_cast<double>(x0) * (1.0 / escala);
+    if (fase >= static_cast<double>(1u << s)) fase = 0;  // a point just short of N may round up to it
     return i;
 }
 #else
@@ -220,7 +238,8 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
         // The increment is a float product (table size / rate in float), as in browsers.
         const double inc = static_cast<double>(fr * escalaTaxaF);
         int i = b;
-        if (inc >= 0 && 4 * inc < N) i = lerQuatro(alta, baixa, mistura, fase, inc, N, y, b, e);
+        if (inc >= 0 && 4 * inc < N && (N & (N - 1)) == 0)
+            i = lerQuatro(alta, baixa, mistura, fase, inc, std::countr_zero(static_cast<unsigned>(N)), y, b, e);
         for (; i < e; ++i) {
             y[i] = amostra(fase);
             fase += inc;
