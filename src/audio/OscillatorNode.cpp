@@ -77,18 +77,20 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef double D2 __attribute__((vector_size(16)));
 typedef unsigned long long U2 __attribute__((vector_size(16)));
 
-// Fractions of four phases in fixed point (see lerQuatro), as floats: the fraction's top 52 bits
-// under the exponent of 1.0 make a double in [1, 2), less 1.0 exactly the fraction, rounded to float
-// as float(p - trunc(p)) rounds it.
-R9_EMBUTIR F4 fracoes(U2 x01, U2 x23, int s) noexcept {
-    const U2 um = {0x3FF0000000000000ull, 0x3FF0000000000000ull};
-    const D2 d01 = (D2)(((x01 << s) >> 12) | um) - 1.0;
-    const D2 d23 = (D2)(((x23 << s) >> 12) | um) - 1.0;
+// Fractions of four phases as floats, from the phases' fraction bits shifted to the top of each lane
+// (g = x << s, see lerQuatro): their top 31 bits as an integer, times 2^-31. From 2^-7 up that is
+// the fraction rounded to float but for its bits below 2^-31; under it, at most 2^-31 off.
+R9_EMBUTIR F4 fracoes(U2 g01, U2 g23) noexcept {
 #if defined(__x86_64__)
-    return _mm_movelh_ps(_mm_cvtpd_ps(d01), _mm_cvtpd_ps(d23));
+    const __m128 altos = _mm_shuffle_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(g01)),
+                                        _mm_castsi128_ps(reinterpret_cast<__m128i>(g23)), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128i u = _mm_srli_epi32(_mm_castps_si128(altos), 1);
+    return _mm_mul_ps(_mm_cvtepi32_ps(u), _mm_set1_ps(0x1p-31f));
 #else
-    return F4{static_cast<float>(d01[0]), static_cast<float>(d01[1]), static_cast<float>(d23[0]),
-              static_cast<float>(d23[1])};
+    const U2 a = g01 >> 33, b = g23 >> 33;
+    return F4{static_cast<float>(static_cast<int>(a[0])), static_cast<float>(static_cast<int>(a[1])),
+              static_cast<float>(static_cast<int>(b[0])), static_cast<float>(static_cast<int>(b[1]))} *
+           0x1p-31f;
 #endif
 }
 
@@ -130,14 +132,14 @@ R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, 
     if (!(xf < 0x1p64)) xf = xf >= 0x1p64 && xf < 0x1p65 ? xf - 0x1p64 : 0.0;  // fase == N is point 0
     const auto dx = static_cast<unsigned long long>(inc * escala);
     unsigned long long x0 = static_cast<unsigned long long>(xf), x1 = x0 + dx, x2 = x1 + dx, x3 = x2 + dx;
-    U2 x01 = {x0, x1}, x23 = {x2, x3};
     const unsigned long long dx4 = 4 * dx;
-    const U2 passo = {dx4, dx4};
+    U2 g01 = {x0 << s, x1 << s}, g23 = {x2 << s, x3 << s};
+    const U2 passo = {dx4 << s, dx4 << s};
     const int r = 64 - s;
     const F4 m = {mistura, mistura, mistura, mistura};
     int i = b;
     for (; i + 4 <= e; i += 4) {
-        const F4 t = fracoes(x01, x23, s);
+        const F4 t = fracoes(g01, g23);
         const std::size_t k0 = x0 >> r, k1 = x1 >> r, k2 = x2 >> r, k3 = x3 >> r;
         F4 a0, a1, b0, b1;
         pares(alta, k0, k1, k2, k3, a0, a1);
@@ -146,8 +148,8 @@ R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, 
         const F4 sb = b0 + t * (b1 - b0);
         const F4 v = sa + m * (sb - sa);
         __builtin_memcpy(y + i, &v, sizeof v);
-        x01 += passo;
-        x23 += passo;
+        g01 += passo;
+        g23 += passo;
         x0 += dx4;
         x1 += dx4;
         x2 += dx4;
