@@ -125,8 +125,10 @@ R9_EMBUTIR void pares(const float* t, std::size_t k0, std::size_t k1, std::size_
 // Tables interleaved per point ({alta[k], alta[k + 1], baixa[k], baixa[k + 1]}: one 16-byte load
 // per frame and a 4x4 transpose) were measured on a first-generation Zen: 3 % faster for one
 // voice, 3 % slower for sixteen (BM_OsciladoresVarios), for four times the table memory.
-R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int s,
-                          float* y, int b, int e) noexcept {
+// kDuas false: alta alone (a sine's one table, or a blend of 0), which gives what the blend would.
+template <bool kDuas>
+R9_EMBUTIR int lerQuatroCorpo(const float* alta, const float* baixa, float mistura, double& fase, double inc, int s,
+                              float* y, int b, int e) noexcept {
     const double escala = static_cast<double>(1ull << (63 - s)) * 2.0;
     double xf = fase * escala;
     if (!(xf < 0x1p64)) xf = xf >= 0x1p64 && xf < 0x1p65 ? xf - 0x1p64 : 0.0;  // fase == N is point 0
@@ -143,11 +145,15 @@ R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, 
         const std::size_t k0 = x0 >> r, k1 = x1 >> r, k2 = x2 >> r, k3 = x3 >> r;
         F4 a0, a1, b0, b1;
         pares(alta, k0, k1, k2, k3, a0, a1);
-        pares(baixa, k0, k1, k2, k3, b0, b1);
+        if constexpr (kDuas) pares(baixa, k0, k1, k2, k3, b0, b1);
         const F4 sa = a0 + t * (a1 - a0);
-        const F4 sb = b0 + t * (b1 - b0);
-        const F4 v = sa + m * (sb - sa);
-        __builtin_memcpy(y + i, &v, sizeof v);
+        if constexpr (kDuas) {
+            const F4 sb = b0 + t * (b1 - b0);
+            const F4 v = sa + m * (sb - sa);
+            __builtin_memcpy(y + i, &v, sizeof v);
+        } else {
+            __builtin_memcpy(y + i, &sa, sizeof sa);
+        }
         g01 += passo;
         g23 += passo;
         x0 += dx4;
@@ -155,9 +161,16 @@ R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, 
         x2 += dx4;
         x3 += dx4;
     }
-    fase = static_cast<double>(x0) * (1.0 / escala);
+    fase = static_cast<double>(x0) * (static_cast<double>(1u << s) * 0x1p-64);
     if (fase >= static_cast<double>(1u << s)) fase = 0;  // a point just short of N may round up to it
     return i;
+}
+
+// Both tables, or alta alone where baixa is the same table or the blend is 0.
+R9_VETORIAL int lerQuatro(const float* alta, const float* baixa, float mistura, double& fase, double inc, int s,
+                          float* y, int b, int e) noexcept {
+    if (mistura == 0.0f || alta == baixa) return lerQuatroCorpo<false>(alta, alta, 0.0f, fase, inc, s, y, b, e);
+    return lerQuatroCorpo<true>(alta, baixa, mistura, fase, inc, s, y, b, e);
 }
 #else
 int lerQuatro(const float*, const float*, float, double&, double, int, float*, int b, int) noexcept { return b; }
@@ -240,8 +253,10 @@ void OscillatorNode::process(const RenderQuantum& q) noexcept {
         // The increment is a float product (table size / rate in float), as in browsers.
         const double inc = static_cast<double>(fr * escalaTaxaF);
         int i = b;
-        if (inc >= 0 && 4 * inc < N && (N & (N - 1)) == 0)
-            i = lerQuatro(alta, baixa, mistura, fase, inc, std::countr_zero(static_cast<unsigned>(N)), y, b, e);
+        if (inc >= 0 && 4 * inc < N && (N & (N - 1)) == 0) {
+            const int bits = std::countr_zero(static_cast<unsigned>(N));
+            i = lerQuatro(alta, baixa, mistura, fase, inc, bits, y, b, e);
+        }
         for (; i < e; ++i) {
             y[i] = amostra(fase);
             fase += inc;
