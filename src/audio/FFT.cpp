@@ -242,6 +242,14 @@ R9_EMBUTIR void juntarBloco(const T* __restrict re, const T* __restrict im, T* _
     }
 }
 
+// separarBloco over every octave block of the scrambled order (slots 1..h-1); see separarOitavas.
+template <class T>
+R9_EMBUTIR void separarEmbaralhado(T* re, T* im, const T* zr, const T* zi, const T* gr, const T* gi,
+                                   std::size_t h) noexcept;
+template <class T>
+R9_EMBUTIR void juntarEmbaralhado(const T* re, const T* im, T* zr, T* zi, const T* gr, const T* gi,
+                                  std::size_t h) noexcept;
+
 // Slot 0 (bin 0) pairs with slot h (bin h), w^0 = 1: the same step as juntarBloco.
 template <class T>
 R9_EMBUTIR void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
@@ -525,6 +533,51 @@ R9_EMBUTIR void blocosDit32(float* re, float* im, std::size_t m, bool inversa, c
     }
 }
 
+R9_EMBUTIR __m128 inverter(__m128 v) noexcept { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// separarBloco over the octave blocks s = 8, 16, ..., h/2 of the scrambled order (slot s + i pairs
+// with slot 2s - 1 - i), four pairs a step, the partners' vectors reversed in place; one loop
+// instead of a call and a short vectorised loop with its tails per block.
+R9_EMBUTIR void separarOitavas(float* re, float* im, const float* zr, const float* zi, const float* gr,
+                               const float* gi, std::size_t h) noexcept {
+    const __m128 meio = _mm_set1_ps(0.5f);
+    for (std::size_t s = 8; s < h; s <<= 1) {
+        for (std::size_t a = s, b = 2 * s - 4; a < b; a += 4, b -= 4) {
+            const __m128 ar = _mm_loadu_ps(zr + a), ai = _mm_loadu_ps(zi + a);
+            const __m128 br = inverter(_mm_loadu_ps(zr + b)), bi = inverter(_mm_loadu_ps(zi + b));  // conj: -bi
+            const __m128 parR = vmul(vsom(ar, br), meio), parI = vmul(vdif(ai, bi), meio);
+            const __m128 imparR = vmul(vsom(ai, bi), meio), imparI = vmul(vdif(br, ar), meio);
+            const __m128 wr = _mm_loadu_ps(gr + a), wi = _mm_loadu_ps(gi + a);
+            const __m128 tr = vdif(vmul(wr, imparR), vmul(wi, imparI));
+            const __m128 ti = vsom(vmul(wr, imparI), vmul(wi, imparR));
+            _mm_storeu_ps(re + a, vsom(parR, tr));
+            _mm_storeu_ps(im + a, vsom(parI, ti));
+            _mm_storeu_ps(re + b, inverter(vdif(parR, tr)));
+            _mm_storeu_ps(im + b, inverter(vdif(ti, parI)));
+        }
+    }
+}
+
+// The same for juntarBloco.
+R9_EMBUTIR void juntarOitavas(const float* re, const float* im, float* zr, float* zi, const float* gr,
+                              const float* gi, std::size_t h) noexcept {
+    for (std::size_t s = 8; s < h; s <<= 1) {
+        for (std::size_t a = s, b = 2 * s - 4; a < b; a += 4, b -= 4) {
+            const __m128 ar = _mm_loadu_ps(re + a), ai = _mm_loadu_ps(im + a);
+            const __m128 br = inverter(_mm_loadu_ps(re + b)), bi = inverter(_mm_loadu_ps(im + b));  // conj: -bi
+            const __m128 parR = vsom(ar, br), parI = vdif(ai, bi);
+            const __m128 dr = vdif(ar, br), di = vsom(ai, bi);
+            const __m128 wr = _mm_loadu_ps(gr + a), wi = _mm_loadu_ps(gi + a);
+            const __m128 ir = vsom(vmul(dr, wr), vmul(di, wi));  // times conj(w)
+            const __m128 ii = vdif(vmul(di, wr), vmul(dr, wi));
+            _mm_storeu_ps(zr + a, vdif(parR, ii));
+            _mm_storeu_ps(zi + a, vsom(parI, ir));
+            _mm_storeu_ps(zr + b, inverter(vsom(parR, ii)));
+            _mm_storeu_ps(zi + b, inverter(vdif(ir, parI)));
+        }
+    }
+}
+
 // The same as difOito over m values (m a multiple of 32).
 R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
     for (std::size_t p = 0; p < m; p += 32) {
@@ -539,6 +592,44 @@ R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
 #else
 #define R9_FFT_SSE 0
 #endif
+
+template <class T>
+R9_EMBUTIR void separarEmbaralhado(T* re, T* im, const T* zr, const T* zi, const T* gr, const T* gi,
+                                   std::size_t h) noexcept {
+    std::size_t s = 1;
+    if (h >= 8) {  // the small blocks with their sizes known, so unrolled
+        separarBloco(re + 1, im + 1, zr + 1, zi + 1, gr + 1, gi + 1, 1);
+        separarBloco(re + 2, im + 2, zr + 2, zi + 2, gr + 2, gi + 2, 2);
+        separarBloco(re + 4, im + 4, zr + 4, zi + 4, gr + 4, gi + 4, 4);
+        s = 8;
+#if R9_FFT_SSE
+        if constexpr (std::is_same_v<T, float>) {
+            separarOitavas(re, im, zr, zi, gr, gi, h);
+            return;
+        }
+#endif
+    }
+    for (; s < h; s <<= 1) separarBloco(re + s, im + s, zr + s, zi + s, gr + s, gi + s, s);
+}
+
+template <class T>
+R9_EMBUTIR void juntarEmbaralhado(const T* re, const T* im, T* zr, T* zi, const T* gr, const T* gi,
+                                  std::size_t h) noexcept {
+    std::size_t s = 1;
+    if (h >= 8) {
+        juntarBloco(re + 1, im + 1, zr + 1, zi + 1, gr + 1, gi + 1, 1);
+        juntarBloco(re + 2, im + 2, zr + 2, zi + 2, gr + 2, gi + 2, 2);
+        juntarBloco(re + 4, im + 4, zr + 4, zi + 4, gr + 4, gi + 4, 4);
+        s = 8;
+#if R9_FFT_SSE
+        if constexpr (std::is_same_v<T, float>) {
+            juntarOitavas(re, im, zr, zi, gr, gi, h);
+            return;
+        }
+#endif
+    }
+    for (; s < h; s <<= 1) juntarBloco(re + s, im + s, zr + s, zi + s, gr + s, gi + s, s);
+}
 
 // Iterative radix-2, decimation in time, in place on split arrays, over the tables `t` of size m;
 // `ate` < m stops after the stages of size `ate` (>= 8).
@@ -823,8 +914,7 @@ struct FFT<T>::Corpo {
         im[0] = 0;
         re[h] = zr[0] - zi[0];
         im[h] = 0;
-        for (std::size_t s = 1; s < h; s <<= 1)
-            separarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
+        separarEmbaralhado(re, im, zr, zi, f.giroEmbR_.data(), f.giroEmbI_.data(), h);
     }
 
     static R9_EMBUTIR void realInverseScrambled(const FFT& f, const T* re, const T* im, T* out, T* work) noexcept {
@@ -832,8 +922,7 @@ struct FFT<T>::Corpo {
         T* zr = work;
         T* zi = work + h;
         juntarSlotZero(re, im, zr, zi, h);
-        for (std::size_t s = 1; s < h; s <<= 1)
-            juntarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
+        juntarEmbaralhado(re, im, zr, zi, f.giroEmbR_.data(), f.giroEmbI_.data(), h);
         nucleo(f.meia_, zr, zi, true, true);  // bit-reversed in, natural out
         const T esc = T(1) / static_cast<T>(f.n_);
         for (std::size_t i = 0; i < h; ++i) {
@@ -856,8 +945,7 @@ struct FFT<T>::Corpo {
         T* zr = work;
         T* zi = work + h;
         juntarSlotZero(re, im, zr, zi, h);
-        for (std::size_t s = 1; s < h; s <<= 1)
-            juntarBloco(re + s, im + s, zr + s, zi + s, f.giroEmbR_.data() + s, f.giroEmbI_.data() + s, s);
+        juntarEmbaralhado(re, im, zr, zi, f.giroEmbR_.data(), f.giroEmbI_.data(), h);
         nucleo(f.meia_, zr, zi, true, true, h / 2);
         const std::size_t base = h / 2 - 4;  // the twiddles of size h in the tables
         metadeFinal(zr, zi, f.meia_.wr.data() + base, f.meia_.wiInv.data() + base, h / 2,
