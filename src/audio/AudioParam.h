@@ -115,6 +115,9 @@ private:
     bool constante_ = true;
     bool cheio_ = false;  // valores_ holds one value in all its 128 places
     bool estavel_ = false;  // that value holds until the events change (all reached, none moving)
+    // Audio connections into this param, in connection order. Next to the flags above: a settled
+    // param's computeValues() reads only these.
+    std::vector<AudioNodeOutput*> entradas_;
     std::vector<Evento> eventos_;
     std::vector<std::vector<float>> curvas_;
     std::size_t cursor_ = 0;  // first event not yet reached (advances with rendering)
@@ -123,7 +126,6 @@ private:
     bool podado_ = false;
     float valores_[128];
     AudioBus somaBus_;
-    std::vector<AudioNodeOutput*> entradas_;  // audio connections into this param, in connection order
 };
 
 }  // namespace audio

@@ -37,7 +37,7 @@ void GainNode::process(const RenderQuantum& q) noexcept {
         return;
     }
     if (gain_.lastWasConstant()) {
-        const float k = g[0];
+        const float k = gain_.value();  // g[0], without touching the values' cache line
         if (k == 0.0f) {
             // A closed gain (a send at zero, a finished envelope) outputs silence, marked as such
             // so what it feeds can rest.
