@@ -74,7 +74,6 @@ namespace {
 
 #if defined(__GNUC__) || defined(__clang__)
 typedef float F4 __attribute__((vector_size(16)));
-typedef double D2 __attribute__((vector_size(16)));
 typedef unsigned long long U2 __attribute__((vector_size(16)));
 
 // Fractions of four phases as floats, from the phases' fraction bits shifted to the top of each lane
@@ -120,8 +119,10 @@ R9_EMBUTIR void pares(const float* t, std::size_t k0, std::size_t k1, std::size_
 // rest, so it wraps at N by itself and each group of four frames waits on the one before for one
 // integer add, not for a double add, a compare and a pick. Each lane steps 4 inc. The increment (a
 // float) and the phases of the walk fit the format exactly down to 2^(s-64) of a point; the double
-// walk rounds once, about 2^-43 of a point, when it first passes 1024. The points come from a copy
-// of the phases in general registers (an add and a shift each), not out of the vectors.
+// walk rounds once, about 2^-43 of a point, when it first passes 1024. The points come from the
+// phases in general registers (an add and a shift each); the vectors hold only the fractions.
+// Measured and left out on a first-generation Zen: reading the next group's points before this
+// group's sums (3 % slower for one voice, 9 % for sixteen) and eight frames a step (no gain).
 // Tables interleaved per point ({alta[k], alta[k + 1], baixa[k], baixa[k + 1]}: one 16-byte load
 // per frame and a 4x4 transpose) were measured on a first-generation Zen: 3 % faster for one
 // voice, 3 % slower for sixteen (BM_OsciladoresVarios), for four times the table memory.
@@ -131,7 +132,7 @@ R9_EMBUTIR int lerQuatroCorpo(const float* alta, const float* baixa, float mistu
                               float* y, int b, int e) noexcept {
     const double escala = static_cast<double>(1ull << (63 - s)) * 2.0;
     double xf = fase * escala;
-    if (!(xf < 0x1p64)) xf = xf >= 0x1p64 && xf < 0x1p65 ? xf - 0x1p64 : 0.0;  // fase == N is point 0
+    if (!(xf >= 0.0 && xf < 0x1p64)) xf = xf >= 0x1p64 && xf < 0x1p65 ? xf - 0x1p64 : 0.0;  // N is point 0
     const auto dx = static_cast<unsigned long long>(inc * escala);
     unsigned long long x0 = static_cast<unsigned long long>(xf), x1 = x0 + dx, x2 = x1 + dx, x3 = x2 + dx;
     const unsigned long long dx4 = 4 * dx;
