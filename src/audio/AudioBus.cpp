@@ -46,6 +46,38 @@ void AudioBus::copyFrom(const AudioBus& src, ChannelInterpretation interp) noexc
     sumFrom(src, interp);
 }
 
+void AudioBus::somaDe(const AudioBus* const* fontes, std::size_t n) noexcept {
+    silencio_ = false;
+    zerados_ = 0;
+    for (int c = 0; c < canais_; ++c) {
+        float* __restrict y = channel(c);
+        const float* a = fontes[0]->channel(c);
+        std::size_t k = 1;
+        if (n >= 4) {
+            const float *__restrict b = fontes[1]->channel(c), *__restrict d = fontes[2]->channel(c),
+                                    *__restrict e = fontes[3]->channel(c);
+            for (int i = 0; i < kRenderQuantum; ++i) y[i] = ((a[i] + b[i]) + d[i]) + e[i];
+            k = 4;
+        } else if (n == 3) {
+            const float *__restrict b = fontes[1]->channel(c), *__restrict d = fontes[2]->channel(c);
+            for (int i = 0; i < kRenderQuantum; ++i) y[i] = (a[i] + b[i]) + d[i];
+            k = 3;
+        } else if (n == 2) {
+            const float* __restrict b = fontes[1]->channel(c);
+            for (int i = 0; i < kRenderQuantum; ++i) y[i] = a[i] + b[i];
+            k = 2;
+        } else {
+            std::memcpy(y, a, sizeof(float) * kRenderQuantum);
+        }
+        for (; k + 3 <= n; k += 3) {
+            const float *__restrict b = fontes[k]->channel(c), *__restrict d = fontes[k + 1]->channel(c),
+                                    *__restrict e = fontes[k + 2]->channel(c);
+            for (int i = 0; i < kRenderQuantum; ++i) y[i] = ((y[i] + b[i]) + d[i]) + e[i];
+        }
+        for (; k < n; ++k) somar(y, fontes[k]->channel(c));
+    }
+}
+
 // "Channel Up-Mixing and Down-Mixing": speaker layouts mono, stereo, quad and 5.1 mix by the table;
 // every other pair of counts, and "discrete", fills or drops channels by index.
 void AudioBus::sumFrom(const AudioBus& src, ChannelInterpretation interp) noexcept {

@@ -43,6 +43,10 @@ public:
     // Adds `src` into this bus with the W3C up/down-mixing rules ("Channel Up-Mixing and Down-Mixing").
     void sumFrom(const AudioBus& src, ChannelInterpretation interp) noexcept;
     void copyFrom(const AudioBus& src, ChannelInterpretation interp) noexcept;
+    // This bus becomes the sum of n >= 1 sounding buses of its own channel count, added in the
+    // order given (the same sums as copyFrom of the first and sumFrom of each other one), with one
+    // pass over the result for up to four sources instead of one per source.
+    void somaDe(const AudioBus* const* fontes, std::size_t n) noexcept;
 
 private:
     void crescer(int channels) noexcept;

@@ -239,7 +239,7 @@ void AudioNode::mixInputs() noexcept {
             } else {
                 in.bus.copyFrom(s, interpretacao_);
             }
-        } else {
+        } else if (!somarIguais(in)) {
             // The first sounding source of the same layout is copied rather than added to zeros.
             std::size_t k = 0;
             while (k < in.sources.size() && in.sources[k]->bus.silent()) ++k;
@@ -252,6 +252,25 @@ void AudioNode::mixInputs() noexcept {
         algum = algum || !in.leitura().silent();
     }
     if (algum) ultimoSomComEntrada_ = ctx_.currentFrame() + kRenderQuantum;
+}
+
+// Sources that all sound with the input's own channel count (the usual case: voices into a
+// note's filter, notes into a track) are summed in one pass per four of them.
+bool AudioNode::somarIguais(AudioNodeInput& in) noexcept {
+    constexpr std::size_t kMax = 32;
+    const AudioBus* soando[kMax];
+    std::size_t n = 0;
+    for (const AudioNodeOutput* s : in.sources) {
+        if (s->bus.silent()) continue;
+        if (n == kMax || s->bus.channels() != in.bus.channels()) return false;
+        soando[n++] = &s->bus;
+    }
+    if (n == 0) {
+        in.bus.zero();
+        return true;
+    }
+    in.bus.somaDe(soando, n);
+    return true;
 }
 
 bool AudioNode::saidasSilenciosas() const noexcept {

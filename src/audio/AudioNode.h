@@ -105,6 +105,7 @@ protected:
     int computedNumberOfChannels(const AudioNodeInput& in) const noexcept;
     // Mixes every connection of every input into its bus. Called before process().
     virtual void mixInputs() noexcept;
+    bool somarIguais(AudioNodeInput& in) noexcept;
     // True when the node may be recycled now that it is released (see release()).
     virtual bool finished() const noexcept;
     // Whether the node waits for an event of its own (a playing source's end) before finished()
