@@ -106,6 +106,80 @@ R9_ALVO_FMA void somarProdutosFma(const float* const* x, const float* h, std::si
     somarProdutos(x, h, P, ld, bins, ar, ai);
 }
 
+// The same sums over spectra kept in runs of 16 bins (16 real parts, then their 16 imaginary
+// parts: 32 floats), every partition's run of a block of bins side by side. For block j, h holds
+// the P runs of the response in partition order; the input runs are the ring's slots s0, s0 + 1,
+// ... wrapping once at n (slot k of block j at x + (j n + k) 32). So each block reads two
+// sequential streams instead of 4 P scattered ones, which the hardware prefetcher follows; the
+// arithmetic and its order are those of somarProdutos.
+R9_EMBUTIR void somarBlocos(const float* x, std::size_t n, std::size_t s0, const float* h, std::size_t P,
+                            std::size_t blocos, float* __restrict ar, float* __restrict ai) noexcept {
+    constexpr std::size_t L = 16;
+    const std::size_t antesDaVolta = std::min(P, n - s0);
+    for (std::size_t j = 0; j < blocos; ++j) {
+        const float* xj = x + j * n * 2 * L;
+        const float* hj = h + j * P * 2 * L;
+#if R9_CONV_VETOR
+        V4 vr[L / 4] = {}, vi[L / 4] = {};
+#else
+        float sr[L] = {}, si[L] = {};
+#endif
+        for (std::size_t p = 0; p < P; ++p) {
+            const std::size_t slot = p < antesDaVolta ? s0 + p : p - antesDaVolta;
+            const float* __restrict xr = xj + slot * 2 * L;
+            const float* __restrict xi = xr + L;
+            const float* __restrict hr = hj + p * 2 * L;
+            const float* __restrict hi = hr + L;
+#if R9_CONV_VETOR
+            for (std::size_t v = 0; v < L / 4; ++v) {
+                V4 a, b, c, d;
+                std::memcpy(&a, xr + 4 * v, sizeof a);
+                std::memcpy(&b, xi + 4 * v, sizeof b);
+                std::memcpy(&c, hr + 4 * v, sizeof c);
+                std::memcpy(&d, hi + 4 * v, sizeof d);
+                __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+                vr[v] += a * c;
+                vr[v] -= b * d;
+                vi[v] += a * d;
+                vi[v] += b * c;
+            }
+#else
+            for (std::size_t i = 0; i < L; ++i) {
+                sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
+                si[i] += xr[i] * hi[i] + xi[i] * hr[i];
+            }
+#endif
+        }
+#if R9_CONV_VETOR
+        std::memcpy(ar + j * L, vr, sizeof vr);
+        std::memcpy(ai + j * L, vi, sizeof vi);
+#else
+        for (std::size_t i = 0; i < L; ++i) {
+            ar[j * L + i] = sr[i];
+            ai[j * L + i] = si[i];
+        }
+#endif
+    }
+}
+
+void somarBlocosBase(const float* x, std::size_t n, std::size_t s0, const float* h, std::size_t P,
+                     std::size_t blocos, float* ar, float* ai) noexcept {
+    somarBlocos(x, n, s0, h, P, blocos, ar, ai);
+}
+
+R9_ALVO_FMA void somarBlocosFma(const float* x, std::size_t n, std::size_t s0, const float* h, std::size_t P,
+                                std::size_t blocos, float* ar, float* ai) noexcept {
+    somarBlocos(x, n, s0, h, P, blocos, ar, ai);
+}
+
+// Split spectrum (re at 0, im at ld) -> its runs of 16 (re, im) at `para`, `passo` floats apart.
+void emBlocos(const float* espectro, std::size_t ld, float* para, std::size_t passo) noexcept {
+    for (std::size_t j = 0; j < ld / 16; ++j) {
+        std::memcpy(para + j * passo, espectro + j * 16, 16 * sizeof(float));
+        std::memcpy(para + j * passo + 16, espectro + ld + j * 16, 16 * sizeof(float));
+    }
+}
+
 }  // namespace
 
 // One stage: block B, response segment [S, S + P*B) with S a multiple of B (S = 0 or S >= B).
@@ -113,6 +187,9 @@ R9_ALVO_FMA void somarProdutosFma(const float* const* x, const float* h, std::si
 // sum_p H_p X_{j - S/B - p}, taking the last B points of the inverse transform.
 // Spectra are kept split (B + 1 real parts, then as many imaginary parts, each run padded to `ld`
 // floats) so the multiply-add over the partitions vectorises.
+// Stages from this block size on keep their spectra in runs of 16 bins (see somarBlocos).
+constexpr int kBlocosDesde = 4096;
+
 struct PartitionedConvolver::Estagio {
     int B;
     std::size_t s;  // S / B
@@ -120,8 +197,14 @@ struct PartitionedConvolver::Estagio {
     std::size_t bins;
     std::size_t ld;  // bins rounded up to 16: stride from real to imaginary parts
     FFT<float> fft;
+    // The long stages (spectra beyond the near caches) keep H and the ring in runs of 16 bins, all
+    // partitions' (slots') runs of a block of bins side by side (see somarBlocos); the ring then
+    // fills downwards, so partition p's slot is cabeca + base + p. The others keep whole split
+    // spectra.
+    bool emBlocos_;
     std::vector<float> H;    // P spectra, 2 * ld each
     std::vector<float> fdl;  // ring of (s + P) spectra of the latest inputs, 2 * ld each
+    std::vector<float> novo;  // blocked stages: the new spectrum, split, before it joins the ring
     std::vector<const float*> xs;  // per partition, the input spectrum it multiplies
     std::size_t cabeca = 0;  // index in fdl of the newest spectrum
     std::vector<float> entrada;  // 2B: previous block then current block
@@ -135,16 +218,24 @@ struct PartitionedConvolver::Estagio {
     Estagio(const float* h, std::size_t len, std::size_t S, int b, std::size_t partes)
         : B(b), s(S / static_cast<std::size_t>(b)), P(partes), bins(static_cast<std::size_t>(b) + 1),
           ld((bins + 15) / 16 * 16), fft(static_cast<std::size_t>(2 * b)) {
+        emBlocos_ = B >= kBlocosDesde;
         H.assign(P * 2 * ld, 0.0f);
         std::vector<float> seg(static_cast<std::size_t>(2 * B));
+        std::vector<float> espectro(2 * ld, 0.0f);
         trabalho.resize(static_cast<std::size_t>(2 * B));
         for (std::size_t p = 0; p < P; ++p) {
             std::fill(seg.begin(), seg.end(), 0.0f);
             const std::size_t ini = S + p * static_cast<std::size_t>(B);
             for (int i = 0; i < B && ini + static_cast<std::size_t>(i) < len; ++i)
                 seg[static_cast<std::size_t>(i)] = h[ini + static_cast<std::size_t>(i)];
-            fft.realForwardScrambled(seg.data(), espectroH(p), espectroH(p) + ld, trabalho.data());
+            if (emBlocos_) {
+                fft.realForwardScrambled(seg.data(), espectro.data(), espectro.data() + ld, trabalho.data());
+                emBlocos(espectro.data(), ld, H.data() + p * 32, P * 32);
+            } else {
+                fft.realForwardScrambled(seg.data(), espectroH(p), espectroH(p) + ld, trabalho.data());
+            }
         }
+        if (emBlocos_) novo.assign(2 * ld, 0.0f);
         fdl.assign((s + P) * 2 * ld, 0.0f);
         xs.resize(P);
         entrada.assign(static_cast<std::size_t>(2 * B), 0.0f);
@@ -164,13 +255,26 @@ struct PartitionedConvolver::Estagio {
     // (s = 0: this very block).
     void blocoCompleto() noexcept {
         const std::size_t n = s + P;
-        cabeca = (cabeca + 1) % n;
-        fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + ld, trabalho.data());
         // Output block (j + 1) for s >= 1 uses X_{j+1-s-p}; for s == 0 block j uses X_{j-p}.
         const std::size_t base = s == 0 ? 0 : s - 1;
-        for (std::size_t p = 0; p < P; ++p) xs[p] = espectroX((cabeca + n - (base + p) % n) % n);
         float* ar = acum.data();
         float* ai = ar + ld;
+        if (emBlocos_) {
+            cabeca = (cabeca + n - 1) % n;
+            fft.realForwardScrambled(entrada.data(), novo.data(), novo.data() + ld, trabalho.data());
+            emBlocos(novo.data(), ld, fdl.data() + cabeca * 32, n * 32);
+            const std::size_t s0 = (cabeca + base) % n;
+            if (fft.simdFma())
+                somarBlocosFma(fdl.data(), n, s0, H.data(), P, ld / 16, ar, ai);
+            else
+                somarBlocosBase(fdl.data(), n, s0, H.data(), P, ld / 16, ar, ai);
+            fft.realInverseScrambledSecondHalf(ar, ai, saida.data(), trabalho.data());
+            std::memmove(entrada.data(), entrada.data() + B, sizeof(float) * static_cast<std::size_t>(B));
+            return;
+        }
+        cabeca = (cabeca + 1) % n;
+        fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + ld, trabalho.data());
+        for (std::size_t p = 0; p < P; ++p) xs[p] = espectroX((cabeca + n - (base + p) % n) % n);
         if (fft.simdFma())
             somarProdutosFma(xs.data(), H.data(), P, ld, bins, ar, ai);
         else
