@@ -33,22 +33,11 @@ R9_EMBUTIR void somarProdutos(const float* const* x, const float* h, std::size_t
 #else
         float sr[L] = {}, si[L] = {};
 #endif
-        // Spectra too large to stay in the near caches (the long stages): fetch each stream's
-        // line eight runs ahead. The 4 P interleaved streams are more than the hardware prefetcher
-        // follows: a whole render ran 3 % faster with it (the kernel bench, its spectra in the
-        // last-level cache, does not show it).
-        const bool adiante = ld >= 4096 && b + 9 * L <= ld;
         for (std::size_t p = 0; p < P; ++p) {
             const float* __restrict xr = x[p] + b;
             const float* __restrict xi = x[p] + ld + b;
             const float* __restrict hr = h + p * 2 * ld + b;
             const float* __restrict hi = hr + ld;
-            if (adiante) {
-                R9_PREBUSCAR(xr + 8 * L);
-                R9_PREBUSCAR(xi + 8 * L);
-                R9_PREBUSCAR(hr + 8 * L);
-                R9_PREBUSCAR(hi + 8 * L);
-            }
 #if R9_CONV_VETOR
             // Four bins at a time, each value loaded once: four loads and four multiply-adds
             // (fused where the processor has them) per vector of bins and partition.
