@@ -242,14 +242,6 @@ R9_EMBUTIR void juntarBloco(const T* __restrict re, const T* __restrict im, T* _
     }
 }
 
-// separarBloco over every octave block of the scrambled order (slots 1..h-1); see separarOitavas.
-template <class T>
-R9_EMBUTIR void separarEmbaralhado(T* re, T* im, const T* zr, const T* zi, const T* gr, const T* gi,
-                                   std::size_t h) noexcept;
-template <class T>
-R9_EMBUTIR void juntarEmbaralhado(const T* re, const T* im, T* zr, T* zi, const T* gr, const T* gi,
-                                  std::size_t h) noexcept;
-
 // Slot 0 (bin 0) pairs with slot h (bin h), w^0 = 1: the same step as juntarBloco.
 template <class T>
 R9_EMBUTIR void juntarSlotZero(const T* re, const T* im, T* zr, T* zi, std::size_t h) noexcept {
@@ -593,6 +585,8 @@ R9_EMBUTIR void pequenasDif(float* re, float* im, std::size_t m) noexcept {
 #define R9_FFT_SSE 0
 #endif
 
+// separarBloco over every octave block of the scrambled order (slots 1..h-1), and below
+// juntarBloco: for float the blocks of 8 and more in one vector loop (separarOitavas).
 template <class T>
 R9_EMBUTIR void separarEmbaralhado(T* re, T* im, const T* zr, const T* zi, const T* gr, const T* gi,
                                    std::size_t h) noexcept {

@@ -146,6 +146,31 @@ TEST_P(FFTConhecida, ComplexaEmFloatComoADft) {
     }
 }
 
+// The scrambled real transforms in double take only the generic code (no vector passes): the same
+// bins as the ordered ones, and back, at sizes below and above their small unrolled blocks.
+TEST_P(FFTConhecida, EmbaralhadaEmDoubleComoAOrdenada) {
+    for (const std::size_t n : {8u, 16u, 64u, 512u}) {
+        const std::size_t h = n / 2;
+        audio::FFT<double> f(n);
+        f.usarSimdFma(GetParam());
+        std::vector<double> x(n), re(h + 1), im(h + 1), er(h + 1), ei(h + 1), w(n), volta(n), metade(h);
+        std::uint32_t s = 5;
+        for (double& v : x) v = static_cast<double>((s = s * 1664525u + 1013904223u) >> 8) / 8388608.0 - 1.0;
+        f.realForward(x.data(), re.data(), im.data(), w.data());
+        f.realForwardScrambled(x.data(), er.data(), ei.data(), w.data());
+        ASSERT_NEAR(er[0], re[0], 1e-12) << n;
+        ASSERT_NEAR(er[h], re[h], 1e-12) << n;
+        for (std::size_t p = 1; p < h; ++p) {
+            ASSERT_NEAR(er[p], re[reverso(p, h)], 1e-12) << n << " slot " << p;
+            ASSERT_NEAR(ei[p], im[reverso(p, h)], 1e-12) << n << " slot " << p;
+        }
+        f.realInverseScrambled(er.data(), ei.data(), volta.data(), w.data());
+        f.realInverseScrambledSecondHalf(er.data(), ei.data(), metade.data(), w.data());
+        for (std::size_t i = 0; i < n; ++i) ASSERT_NEAR(volta[i], x[i], 1e-12) << n << " volta, " << i;
+        for (std::size_t i = 0; i < h; ++i) ASSERT_NEAR(metade[i], x[h + i], 1e-12) << n << " metade, " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, FFTConhecida, ::testing::Bool(),
                          [](const auto& i) { return std::string(i.param ? "fma" : "base"); });
 
