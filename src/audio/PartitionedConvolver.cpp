@@ -263,7 +263,13 @@ struct PartitionedConvolver::Estagio {
         }
         cabeca = (cabeca + 1) % n;
         fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + ld, trabalho.data());
-        for (std::size_t p = 0; p < P; ++p) xs[p] = espectroX((cabeca + n - (base + p) % n) % n);
+        // Partition p takes the spectrum base + p blocks older than the newest: walking back from
+        // it, without a division per partition.
+        std::size_t k = (cabeca + n - base % n) % n;
+        for (std::size_t p = 0; p < P; ++p) {
+            xs[p] = espectroX(k);
+            k = k == 0 ? n - 1 : k - 1;
+        }
         if (fft.simdFma())
             somarProdutosFma(xs.data(), H.data(), P, ld, bins, ar, ai);
         else
