@@ -23,6 +23,7 @@ BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_
     ordem_.reserve(64);
     ordemCompleta_.reserve(64);
     candidatos_.reserve(64);
+    reciclados_.reserve(64);
     terminados_.reserve(64);
     for (int f = 0; f < 4; ++f) ondas_[f] = PeriodicWave::builtIn(sampleRate, static_cast<PeriodicWave::Shape>(f));
     auto d = std::make_unique<AudioDestinationNode>(*this, channels);
@@ -141,10 +142,15 @@ void BaseAudioContext::reciclar(AudioNode* n) noexcept {
     pools_[n->tipoPool_].livres.push_back(n);
 }
 
-// Drops the `quantos` nodes just recycled (inactive) from the lists, keeping the others' order;
+// Drops the nodes the scan just recycled (reciclados_) from the lists, keeping the others' order;
 // the full rebuild waits for a real change of the graph.
-void BaseAudioContext::retirarReciclados(std::size_t quantos, bool ordenado) noexcept {
-    auto reciclado = [](const AudioNode* x) { return !x->ativo_; };
+void BaseAudioContext::retirarReciclados(bool ordenado) noexcept {
+    // Asked by pointer, so the compaction reads only the lists, not every node they name.
+    std::sort(reciclados_.begin(), reciclados_.end());
+    auto reciclado = [this](const AudioNode* x) {
+        return std::binary_search(reciclados_.begin(), reciclados_.end(), x);
+    };
+    const std::size_t quantos = reciclados_.size();
     vivos_.erase(std::remove_if(vivos_.begin(), vivos_.end(), reciclado), vivos_.end());
     // The positions of the others keep their relative order, which is all filtrar() compares.
     const std::size_t antes = ordemCompleta_.size();
@@ -153,6 +159,7 @@ void BaseAudioContext::retirarReciclados(std::size_t quantos, bool ordenado) noe
     ordem_.erase(std::remove_if(ordem_.begin(), ordem_.end(), reciclado), ordem_.end());
     // A node missing from the full order means the order was already stale.
     sujo_ = !ordenado || antes - ordemCompleta_.size() != quantos;
+    reciclados_.clear();
 }
 
 // The recycling scan over the candidates. A recycled node frees the nodes it fed, which join the
@@ -165,12 +172,12 @@ void BaseAudioContext::recolher() noexcept {
         for (AudioNode* n : vivos_)
             if (n->liberado_ && !n->candidato_ && n->finished()) candidatar(n);
     const bool ordenado = !sujo_;
-    std::size_t quantos = 0, fora = 0;
+    std::size_t fora = 0;
     for (std::size_t i = 0; i < candidatos_.size(); ++i) {
         AudioNode* n = candidatos_[i];
         if (n->finished()) {
             reciclar(n);
-            ++quantos;
+            reciclados_.push_back(n);
         } else if (n->esperaFim() || n->ligacoesEntrando_ > 0) {
             n->candidato_ = false;
         } else {
@@ -180,7 +187,7 @@ void BaseAudioContext::recolher() noexcept {
         ++fora;
     }
     if (fora > 0) candidatos_.erase(std::remove(candidatos_.begin(), candidatos_.end(), nullptr), candidatos_.end());
-    if (quantos > 0) retirarReciclados(quantos, ordenado);
+    if (!reciclados_.empty()) retirarReciclados(ordenado);
 }
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {

@@ -112,7 +112,7 @@ private:
     void visitar(AudioNode* n) noexcept;
     void reciclar(AudioNode* n) noexcept;
     // Takes the nodes just recycled out of the live list and the render order.
-    void retirarReciclados(std::size_t quantos, bool ordenado) noexcept;
+    void retirarReciclados(bool ordenado) noexcept;
     void candidatar(AudioNode* n) noexcept;
     void recolher() noexcept;
 
@@ -132,6 +132,7 @@ private:
     // connection left, or a source that ended): the only ones the recycling scan asks. A released
     // node that is still fed, or a source still playing, comes back here when that changes.
     std::vector<AudioNode*> candidatos_;
+    std::vector<AudioNode*> reciclados_;  // recycled by the scan in progress
     std::vector<AudioScheduledSourceNode*> terminados_;
     std::vector<Pool> pools_;
     AudioDestinationNode* destino_ = nullptr;
@@ -188,6 +189,7 @@ void BaseAudioContext::reserve(std::size_t n) {
     ordem_.reserve(vivos_.capacity());
     ordemCompleta_.reserve(vivos_.capacity());
     candidatos_.reserve(candidatos_.size() + n);
+    reciclados_.reserve(reciclados_.size() + n);
     terminados_.reserve(terminados_.size() + n);
 }
 
