@@ -435,10 +435,14 @@ std::shared_ptr<audio::AudioBuffer> impulsoReverb(float taxa, double tamanho, co
     const double q = std::floor(static_cast<double>(taxa) * tamanho);
     const std::size_t n = q >= 1.0 ? static_cast<std::size_t>(q) : 1;
     auto b = std::make_shared<audio::AudioBuffer>(2, n, taxa);
+    // The decay is the same for both channels: computed once (the costly part), the noise drawn
+    // channel after channel as before.
+    std::vector<double> decai(n);
+    for (std::size_t i = 0; i < n; ++i)
+        decai[i] = std::pow(1.0 - static_cast<double>(i) / static_cast<double>(n), expoente);
     for (int c = 0; c < 2; ++c) {
         float* d = b->getChannelData(c);
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] = static_cast<float>(ruido() * std::pow(1.0 - static_cast<double>(i) / static_cast<double>(n), expoente));
+        for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<float>(ruido() * decai[i]);
     }
     return b;
 }
