@@ -103,14 +103,14 @@ void AudioParam::inserir(const Evento& novo) {
 AudioParam& AudioParam::setValueAtTime(float value, double startTime) {
     if (!finito(value)) throw TypeError(qual(*this, "setValueAtTime") + "valor não finito");
     validarTempo(startTime, "setValueAtTime");
-    inserir({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0, 0});
+    inserir({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0, 0, 0});
     return *this;
 }
 
 AudioParam& AudioParam::linearRampToValueAtTime(float value, double endTime) {
     if (!finito(value)) throw TypeError(qual(*this, "linearRampToValueAtTime") + "valor não finito");
     validarTempo(endTime, "linearRampToValueAtTime");
-    inserir({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_, 0});
+    inserir({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
     return *this;
 }
 
@@ -118,7 +118,7 @@ AudioParam& AudioParam::exponentialRampToValueAtTime(float value, double endTime
     if (!finito(value)) throw TypeError(qual(*this, "exponentialRampToValueAtTime") + "valor não finito");
     if (value == 0.0f) throw RangeError(qual(*this, "exponentialRampToValueAtTime") + "valor zero");
     validarTempo(endTime, "exponentialRampToValueAtTime");
-    inserir({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_, 0});
+    inserir({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
     return *this;
 }
 
@@ -127,7 +127,7 @@ AudioParam& AudioParam::setTargetAtTime(float target, double startTime, double t
         throw TypeError(qual(*this, "setTargetAtTime") + "valor não finito");
     validarTempo(startTime, "setTargetAtTime");
     if (timeConstant < 0) throw RangeError(qual(*this, "setTargetAtTime") + "constante de tempo negativa");
-    inserir({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0, 0});
+    inserir({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0, 0, 0});
     return *this;
 }
 
@@ -158,7 +158,7 @@ AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t cou
     }
     curvas_[slot].assign(values, values + count);
     try {
-        inserir({Tipo::curve, values[count - 1], startTime, 0, duration, slot, 0, 0, 0});
+        inserir({Tipo::curve, values[count - 1], startTime, 0, duration, slot, 0, 0, 0, 0});
     } catch (...) {
         curvas_[slot].clear();
         throw;
@@ -190,7 +190,7 @@ AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
     }
     if (corte == eventos_.begin()) podado_ = false;
     eventos_.erase(corte, eventos_.end());
-    if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0, 0});
+    if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0, 0, 0});
     preparar();
     return *this;
 }
@@ -227,7 +227,7 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
             const Evento& e1 = eventos_.back();
             const bool corre = e1.tipo == Tipo::setTarget ||
                                (e1.tipo == Tipo::curve && t < e1.tempo + e1.duracao);
-            if (corre) eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0, 0});
+            if (corre) eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0, 0, 0});
         }
     }
     preparar();
@@ -273,6 +273,13 @@ void AudioParam::preparar() noexcept {
             e.v0 = e.valor;
         }
         if (e.tipo == Tipo::exponential && e.v0 != 0) e.log2Razao = std::log2(e.valor / e.v0);
+        // The per-frame factor of the event's geometric run, taken here once instead of every
+        // quantum (the same expression preencher used).
+        const double sr = dono_.context().sampleRate();
+        if (e.tipo == Tipo::exponential)
+            e.razao = std::exp2(e.log2Razao / ((e.tempo - e.t0) * sr));
+        else if (e.tipo == Tipo::setTarget)
+            e.razao = std::exp(-1.0 / (sr * e.constante));
     }
     cursor_ = 0;
 }
@@ -430,8 +437,7 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
             } else if (e.v0 == 0 || (e.v0 > 0) != (e.valor > 0) || d <= 0) {
                 std::fill(v, v + cont, static_cast<float>(e.v0));
             } else {
-                geometrica(v, cont, 0.0, e.v0 * std::exp2(e.log2Razao * ((k0 / sr - e.t0) / d)),
-                           std::exp2(e.log2Razao / (d * sr)));
+                geometrica(v, cont, 0.0, e.v0 * std::exp2(e.log2Razao * ((k0 / sr - e.t0) / d)), e.razao);
                 variaveis = true;
             }
         } else if (c == 0) {
@@ -442,7 +448,7 @@ void AudioParam::preencher(std::int64_t frame, int frames, double sr) noexcept {
                 std::fill(v, v + cont, e.valor);
             } else if (e.tipo == Tipo::setTarget && e.constante > 0) {
                 geometrica(v, cont, e.valor, (e.v0 - e.valor) * std::exp(-(k0 / sr - e.tempo) / e.constante),
-                           std::exp(-1.0 / (sr * e.constante)));
+                           e.razao);
                 variaveis = true;
             } else if (e.tipo == Tipo::curve) {
                 for (int f = 0; f < cont; ++f)

@@ -91,6 +91,7 @@ private:
         double t0;
         double v0;
         double log2Razao;  // exponential ramps: log2(valor / v0)
+        double razao;      // exponential ramps and setTarget: the factor from one frame to the next
     };
 
     void inserir(const Evento& e);
