@@ -28,11 +28,17 @@ void OfflineAudioContext::suspend(double suspendTime, std::function<void()> fn) 
     suspensoes_.insert(pos, Suspensao{quadro, std::move(fn)});
 }
 
+void OfflineAudioContext::descartarInicio(std::size_t quadros) {
+    if (iniciado_) throw InvalidStateError("descartarInicio: a renderização já começou");
+    if (quadros >= length_) throw InvalidStateError("descartarInicio: não sobraria nenhum quadro");
+    descarte_ = quadros;
+}
+
 std::shared_ptr<AudioBuffer> OfflineAudioContext::startRendering() {
     if (iniciado_) throw InvalidStateError("startRendering: já chamado");
     iniciado_ = true;
     estado_ = AudioContextState::running;
-    auto saida = std::make_shared<AudioBuffer>(canais_, length_, sampleRate());
+    auto saida = std::make_shared<AudioBuffer>(canais_, length_ - descarte_, sampleRate());
     std::vector<float*> ch(static_cast<std::size_t>(canais_));
     for (int c = 0; c < canais_; ++c) ch[static_cast<std::size_t>(c)] = saida->getChannelData(c);
     std::size_t feito = 0;
@@ -46,9 +52,12 @@ std::shared_ptr<AudioBuffer> OfflineAudioContext::startRendering() {
         }
         const AudioBus& b = renderQuantum();
         const std::size_t n = std::min<std::size_t>(kRenderQuantum, length_ - feito);
-        for (int c = 0; c < canais_; ++c) {
-            if (c < b.channels() && !b.silent())
-                std::memcpy(ch[static_cast<std::size_t>(c)] + feito, b.channel(c), n * sizeof(float));
+        // Frames [feito, feito + n), less those before descarte_, go to feito - descarte_ on.
+        const std::size_t pula = descarte_ > feito ? std::min(n, descarte_ - feito) : 0;
+        if (pula < n && !b.silent()) {
+            for (int c = 0; c < canais_ && c < b.channels(); ++c)
+                std::memcpy(ch[static_cast<std::size_t>(c)] + (feito + pula - descarte_), b.channel(c) + pula,
+                            (n - pula) * sizeof(float));
         }
         feito += n;
         if (progresso_) progresso_(feito);

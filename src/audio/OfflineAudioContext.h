@@ -26,6 +26,11 @@ public:
     // Renders the whole length and returns the result. InvalidStateError when called twice.
     std::shared_ptr<AudioBuffer> startRendering();
 
+    // Renders the first `quadros` frames but keeps them out of the result, which then holds
+    // length - quadros frames (a caller removing a known latency, without a second copy of the
+    // render). Before startRendering; InvalidStateError otherwise or when quadros >= length.
+    void descartarInicio(std::size_t quadros);
+
     // Called after each rendered quantum with the frames it added (for progress reports).
     void setOnProgress(std::function<void(std::size_t framesDone)> fn) { progresso_ = std::move(fn); }
 
@@ -35,6 +40,7 @@ private:
         std::function<void()> fn;
     };
     std::size_t length_;
+    std::size_t descarte_ = 0;
     int canais_;
     bool iniciado_ = false;
     std::vector<Suspensao> suspensoes_;

@@ -77,6 +77,9 @@ Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o) {
     const std::size_t total = quadrosRender(p.bpm, ini, fim, o.taxa) + static_cast<std::size_t>(lat);
 
     audio::OfflineAudioContext ctx(2, total, static_cast<float>(o.taxa));
+    // The master chain's delay is rendered but not kept: the first casa lands on frame 0.
+    const bool corta = static_cast<std::size_t>(lat) < total;
+    if (corta) ctx.descartarInicio(static_cast<std::size_t>(lat));
     OpcoesMotor om;
     om.semente = o.semente;
     om.medidores = false;
@@ -117,14 +120,9 @@ Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o) {
     Audio r;
     r.taxa = o.taxa;
     r.canais.resize(2);
-    const std::size_t n = buf->length() > static_cast<std::size_t>(lat) ? buf->length() - lat : 0;
-    // The render's own channels become the result (no second copy of the song in memory), shifted
-    // by the master chain's latency in place.
-    for (int c = 0; c < 2; ++c) {
-        std::vector<float> v = std::move(*buf).tomarCanal(c);
-        v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(buf->length() - n));
-        r.canais[static_cast<std::size_t>(c)] = std::move(v);
-    }
+    // The render's own channels become the result (no second copy of the song in memory).
+    if (corta)
+        for (int c = 0; c < 2; ++c) r.canais[static_cast<std::size_t>(c)] = std::move(*buf).tomarCanal(c);
     return r;
 }
 

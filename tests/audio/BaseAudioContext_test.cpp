@@ -271,3 +271,30 @@ TEST(RealTime, RenderingDoesNotAllocate) {
     EXPECT_EQ(alocacoes.load(), 0);
     EXPECT_LT(rt.liveNodeCount(), 40u) << "finished notes go back to their pools";
 }
+
+// descartarInicio: the first frames are rendered (the graph runs through them) but left out of the
+// result, which is the rest of a full render sample for sample, at any count of frames (a quantum
+// boundary or not).
+TEST(Offline, DescartarInicioDeixaORestoDoRender) {
+    auto render = [](std::size_t descarte) {
+        OfflineAudioContext ctx(2, 1000, kRate);
+        auto* o = ctx.createOscillator(osc220());
+        auto* p = ctx.createStereoPanner({{}, 0.3f});
+        o->connect(*p).connect(ctx.destination());
+        o->start(0.001);
+        if (descarte) ctx.descartarInicio(descarte);
+        return ctx.startRendering();
+    };
+    const auto todo = render(0);
+    for (std::size_t d : {std::size_t{1}, std::size_t{128}, std::size_t{300}, std::size_t{999}}) {
+        const auto resto = render(d);
+        ASSERT_EQ(resto->length(), 1000 - d);
+        for (int c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < resto->length(); ++i)
+                ASSERT_EQ(resto->getChannelData(c)[i], todo->getChannelData(c)[d + i]) << d << " " << c << " " << i;
+    }
+    OfflineAudioContext ctx(1, 256, kRate);
+    EXPECT_THROW(ctx.descartarInicio(256), InvalidStateError);
+    ctx.startRendering();
+    EXPECT_THROW(ctx.descartarInicio(1), InvalidStateError);
+}
