@@ -19,58 +19,69 @@ namespace {
 typedef float V4 __attribute__((vector_size(16)));
 #endif
 
-// a = sum_p X_p H_p over split spectra, a block of bins at a time: the block's sums stay in
-// registers across all the partitions, so the accumulator is written once instead of read and
-// written once per partition (each bin still adds the partitions' terms in partition order).
-// x[p]: spectrum p (real parts at 0, imaginary parts at ld); h: P spectra 2 ld apart.
+// The sums of 16 bins over the partitions, kept in registers until the last partition: each bin
+// adds the partitions' terms in partition order.
+struct Soma16 {
+#if R9_CONV_VETOR
+    V4 r[4], i[4];
+
+    // Zeroed vector by vector (a zeroing initialiser made GCC clear the struct in memory first).
+    R9_EMBUTIR Soma16() noexcept {
+        for (std::size_t v = 0; v < 4; ++v) r[v] = i[v] = V4{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+
+    // Four bins at a time, each value loaded once: four loads and four multiply-adds (fused where
+    // the processor has them) per vector of bins and partition.
+    R9_EMBUTIR void somar(const float* xr, const float* xi, const float* hr, const float* hi) noexcept {
+        for (std::size_t v = 0; v < 4; ++v) {
+            V4 a, b, c, d;
+            std::memcpy(&a, xr + 4 * v, sizeof a);
+            std::memcpy(&b, xi + 4 * v, sizeof b);
+            std::memcpy(&c, hr + 4 * v, sizeof c);
+            std::memcpy(&d, hi + 4 * v, sizeof d);
+            // Held in registers: GCC would otherwise fold one of each value's two uses into the
+            // instruction as a second load, and the loads are what this loop waits on.
+            __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
+            r[v] += a * c;
+            r[v] -= b * d;
+            i[v] += a * d;
+            i[v] += b * c;
+        }
+    }
+    R9_EMBUTIR void gravar(float* ar, float* ai) const noexcept {
+        std::memcpy(ar, r, sizeof r);
+        std::memcpy(ai, i, sizeof i);
+    }
+#else
+    float r[16] = {}, i[16] = {};
+
+    R9_EMBUTIR void somar(const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
+                          const float* __restrict hi) noexcept {
+        for (std::size_t k = 0; k < 16; ++k) {
+            r[k] += xr[k] * hr[k] - xi[k] * hi[k];
+            i[k] += xr[k] * hi[k] + xi[k] * hr[k];
+        }
+    }
+    R9_EMBUTIR void gravar(float* ar, float* ai) const noexcept {
+        std::copy(r, r + 16, ar);
+        std::copy(i, i + 16, ai);
+    }
+#endif
+};
+
+// a = sum_p X_p H_p over split spectra, 16 bins at a time (Soma16), so the accumulator is written
+// once instead of read and written once per partition. x[p]: spectrum p (real parts at 0,
+// imaginary parts at ld); h: P spectra 2 ld apart.
 R9_EMBUTIR void somarProdutos(const float* const* x, const float* h, std::size_t P, std::size_t ld,
                                    std::size_t bins, float* __restrict ar, float* __restrict ai) noexcept {
-    constexpr std::size_t L = 16;
     std::size_t b = 0;
-    for (; b + L <= bins; b += L) {
-#if R9_CONV_VETOR
-        V4 vr[L / 4] = {}, vi[L / 4] = {};
-#else
-        float sr[L] = {}, si[L] = {};
-#endif
+    for (; b + 16 <= bins; b += 16) {
+        Soma16 soma;
         for (std::size_t p = 0; p < P; ++p) {
-            const float* __restrict xr = x[p] + b;
-            const float* __restrict xi = x[p] + ld + b;
-            const float* __restrict hr = h + p * 2 * ld + b;
-            const float* __restrict hi = hr + ld;
-#if R9_CONV_VETOR
-            // Four bins at a time, each value loaded once: four loads and four multiply-adds
-            // (fused where the processor has them) per vector of bins and partition.
-            for (std::size_t v = 0; v < L / 4; ++v) {
-                V4 a, b, c, d;
-                std::memcpy(&a, xr + 4 * v, sizeof a);
-                std::memcpy(&b, xi + 4 * v, sizeof b);
-                std::memcpy(&c, hr + 4 * v, sizeof c);
-                std::memcpy(&d, hi + 4 * v, sizeof d);
-                // Held in registers: GCC would otherwise fold one of each value's two uses into
-                // the instruction as a second load, and the loads are what this loop waits on.
-                __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
-                vr[v] += a * c;
-                vr[v] -= b * d;
-                vi[v] += a * d;
-                vi[v] += b * c;
-            }
-#else
-            for (std::size_t i = 0; i < L; ++i) {
-                sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
-                si[i] += xr[i] * hi[i] + xi[i] * hr[i];
-            }
-#endif
+            const float* hr = h + p * 2 * ld + b;
+            soma.somar(x[p] + b, x[p] + ld + b, hr, hr + ld);
         }
-#if R9_CONV_VETOR
-        std::memcpy(ar + b, vr, sizeof vr);
-        std::memcpy(ai + b, vi, sizeof vi);
-#else
-        for (std::size_t i = 0; i < L; ++i) {
-            ar[b + i] = sr[i];
-            ai[b + i] = si[i];
-        }
-#endif
+        soma.gravar(ar + b, ai + b);
     }
     for (; b < bins; ++b) {
         float sr = 0, si = 0;
@@ -108,46 +119,14 @@ R9_EMBUTIR void somarBlocos(const float* x, std::size_t n, std::size_t s0, const
     for (std::size_t j = 0; j < blocos; ++j) {
         const float* xj = x + j * n * 2 * L;
         const float* hj = h + j * P * 2 * L;
-#if R9_CONV_VETOR
-        V4 vr[L / 4] = {}, vi[L / 4] = {};
-#else
-        float sr[L] = {}, si[L] = {};
-#endif
+        Soma16 soma;
         for (std::size_t p = 0; p < P; ++p) {
             const std::size_t slot = p < antesDaVolta ? s0 + p : p - antesDaVolta;
-            const float* __restrict xr = xj + slot * 2 * L;
-            const float* __restrict xi = xr + L;
-            const float* __restrict hr = hj + p * 2 * L;
-            const float* __restrict hi = hr + L;
-#if R9_CONV_VETOR
-            for (std::size_t v = 0; v < L / 4; ++v) {
-                V4 a, b, c, d;
-                std::memcpy(&a, xr + 4 * v, sizeof a);
-                std::memcpy(&b, xi + 4 * v, sizeof b);
-                std::memcpy(&c, hr + 4 * v, sizeof c);
-                std::memcpy(&d, hi + 4 * v, sizeof d);
-                __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(d));
-                vr[v] += a * c;
-                vr[v] -= b * d;
-                vi[v] += a * d;
-                vi[v] += b * c;
-            }
-#else
-            for (std::size_t i = 0; i < L; ++i) {
-                sr[i] += xr[i] * hr[i] - xi[i] * hi[i];
-                si[i] += xr[i] * hi[i] + xi[i] * hr[i];
-            }
-#endif
+            const float* xr = xj + slot * 2 * L;
+            const float* hr = hj + p * 2 * L;
+            soma.somar(xr, xr + L, hr, hr + L);
         }
-#if R9_CONV_VETOR
-        std::memcpy(ar + j * L, vr, sizeof vr);
-        std::memcpy(ai + j * L, vi, sizeof vi);
-#else
-        for (std::size_t i = 0; i < L; ++i) {
-            ar[j * L + i] = sr[i];
-            ai[j * L + i] = si[i];
-        }
-#endif
+        soma.gravar(ar + j * L, ai + j * L);
     }
 }
 
