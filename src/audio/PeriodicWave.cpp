@@ -78,19 +78,29 @@ void PeriodicWave::construir(const std::vector<float>& real, const std::vector<f
     }
 }
 
-std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shape s) {
-    // Tables depend only on (rate, shape); contexts made one after another (offline renders) share
-    // them. Control side only: contexts call this when they are made.
+std::shared_ptr<const PeriodicWave> PeriodicWave::partilhada(float sampleRate, std::vector<float> real,
+                                                            std::vector<float> imag, bool disableNormalization) {
     static std::mutex trava;
     struct Item {
         float sr;
-        Shape s;
+        bool semNormalizar;
+        std::vector<float> real, imag;
         std::shared_ptr<const PeriodicWave> w;
     };
-    static std::vector<Item> cache;
+    static std::vector<Item> feitas;
     std::lock_guard<std::mutex> g(trava);
-    for (const Item& i : cache)
-        if (i.sr == sampleRate && i.s == s) return i.w;
+    for (const Item& i : feitas)
+        if (i.sr == sampleRate && i.semNormalizar == disableNormalization && i.real == real && i.imag == imag)
+            return i.w;
+    auto w = std::make_shared<const PeriodicWave>(sampleRate, real, imag, disableNormalization);
+    feitas.push_back({sampleRate, disableNormalization, std::move(real), std::move(imag), w});
+    // A few rates times a dozen waves in practice; the oldest go first.
+    if (feitas.size() > 64) feitas.erase(feitas.begin());
+    return w;
+}
+
+std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shape s) {
+    // Contexts call this when they are made (control side); the tables are shared (partilhada).
     const int N = tamanhoPara(sampleRate);
     std::vector<float> re(static_cast<std::size_t>(N / 2), 0.0f), im(static_cast<std::size_t>(N / 2), 0.0f);
     // "Oscillator Coefficients"
@@ -105,10 +115,7 @@ std::shared_ptr<const PeriodicWave> PeriodicWave::builtIn(float sampleRate, Shap
         }
         im[static_cast<std::size_t>(n)] = static_cast<float>(b);
     }
-    auto w = std::make_shared<PeriodicWave>(sampleRate, std::move(re), std::move(im), false);
-    cache.push_back({sampleRate, s, w});
-    if (cache.size() > 16) cache.erase(cache.begin());
-    return w;
+    return partilhada(sampleRate, std::move(re), std::move(im));
 }
 
 void PeriodicWave::tablesFor(float frequency, const float*& lower, const float*& higher, float& mix) const noexcept {

@@ -17,6 +17,11 @@ public:
     // Built-in shapes, as the W3C "Oscillator Coefficients" define them.
     enum class Shape { sine, square, sawtooth, triangle };
     static std::shared_ptr<const PeriodicWave> builtIn(float sampleRate, Shape s);
+    // The wave for these coefficients at this rate, made on the first request and shared after:
+    // tables depend on nothing else, so contexts made one after another (each render, each stem
+    // of an export) reuse them. Control side; safe from several threads. Throws as the constructor.
+    static std::shared_ptr<const PeriodicWave> partilhada(float sampleRate, std::vector<float> real,
+                                                          std::vector<float> imag, bool disableNormalization = false);
 
     // ---- render side ----
     // Table for a fundamental of `frequency` Hz (no partial above Nyquist) and the next fuller one,

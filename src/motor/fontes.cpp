@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace motor {
@@ -44,29 +43,15 @@ double harmonico(int q, int n) noexcept {
     }
 }
 
-// The eight frames' tables depend only on the rate and never change, so engines made one after
-// another (each render, each stem of an export, the live engine) share one set per rate. Control
-// side only: engines ask for them when they are made.
+// The eight frames never change: engines made one after another (each render, each stem of an
+// export, the live engine) share their tables (PeriodicWave::partilhada). Control side only.
 const audio::PeriodicWavePtr& Motor::onda(int q) {
     auto& w = ondas_[static_cast<std::size_t>(q)];
-    if (w) return w;
-    static std::mutex trava;
-    struct Item {
-        float taxa;
-        int q;
-        audio::PeriodicWavePtr w;
-    };
-    static std::vector<Item> feitas;
-    const float taxa = ctx.sampleRate();
-    std::lock_guard<std::mutex> g(trava);
-    for (const Item& i : feitas)
-        if (i.taxa == taxa && i.q == q) return w = i.w;
-    std::vector<float> re(HARM + 1, 0.0f), im(HARM + 1, 0.0f);
-    for (int n = 1; n <= HARM; ++n) im[static_cast<std::size_t>(n)] = static_cast<float>(harmonico(q, n));
-    w = ctx.createPeriodicWave(std::move(re), std::move(im));
-    feitas.push_back({taxa, q, w});
-    // A handful of rates at most in practice; the oldest go first.
-    if (feitas.size() > 32) feitas.erase(feitas.begin());
+    if (!w) {
+        std::vector<float> re(HARM + 1, 0.0f), im(HARM + 1, 0.0f);
+        for (int n = 1; n <= HARM; ++n) im[static_cast<std::size_t>(n)] = static_cast<float>(harmonico(q, n));
+        w = audio::PeriodicWave::partilhada(ctx.sampleRate(), std::move(re), std::move(im));
+    }
     return w;
 }
 
