@@ -164,13 +164,10 @@ void BaseAudioContext::retirarReciclados(bool ordenado) noexcept {
 
 // The recycling scan over the candidates. A recycled node frees the nodes it fed, which join the
 // list and are asked in the same pass. A candidate that turns out to be still fed, or a source
-// still playing, leaves the list until a disconnection or its end brings it back. Every 256
-// quanta the live nodes are looked over as well, so a released node is never left behind whatever
-// path its last connection took.
+// still playing, leaves the list until the one change that can make it finish brings it back: its
+// last incoming connection going (nodeUnfed) or its end (sourceEnded). A candidate with neither
+// stays until its tail has passed.
 void BaseAudioContext::recolher() noexcept {
-    if ((quadro_ / kRenderQuantum) % 256 == 0)
-        for (AudioNode* n : vivos_)
-            if (n->liberado_ && !n->candidato_ && n->finished()) candidatar(n);
     const bool ordenado = !sujo_;
     std::size_t fora = 0;
     for (std::size_t i = 0; i < candidatos_.size(); ++i) {

@@ -130,7 +130,8 @@ private:
     std::vector<AudioNode*> ordem_;                  // render order (dormant nodes left out)
     // Released nodes that may finish without any further change of the graph (no incoming
     // connection left, or a source that ended): the only ones the recycling scan asks. A released
-    // node that is still fed, or a source still playing, comes back here when that changes.
+    // node that is still fed, or a source still playing, comes back here when that changes (the
+    // only two things finished() waits on besides time).
     std::vector<AudioNode*> candidatos_;
     std::vector<AudioNode*> reciclados_;  // recycled by the scan in progress
     std::vector<AudioScheduledSourceNode*> terminados_;
