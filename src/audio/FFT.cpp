@@ -79,18 +79,21 @@ R9_EMBUTIR void mariposasDuplas(T* __restrict r0, T* __restrict i0, T* __restric
     }
 }
 
-// Decimation in frequency, one stage over one block: a, b = a + b, (a - b) w.
+// Decimation in frequency, one butterfly: a, b = a + b, (a - b) w.
+template <class T>
+R9_EMBUTIR void difSimples(T xr, T xi, T yr, T yi, T wr, T wi, T& ar, T& ai, T& br, T& bi) noexcept {
+    ar = xr + yr;
+    ai = xi + yi;
+    const T dr = xr - yr, di = xi - yi;
+    br = dr * wr - di * wi;
+    bi = dr * wi + di * wr;
+}
+
+// The same over one block of a stage.
 template <class T>
 R9_EMBUTIR void mariposasDif(T* __restrict ar, T* __restrict ai, T* __restrict br, T* __restrict bi,
                                   const T* __restrict cr, const T* __restrict ci, std::size_t meio) noexcept {
-    for (std::size_t k = 0; k < meio; ++k) {
-        const T xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
-        ar[k] = xr + yr;
-        ai[k] = xi + yi;
-        const T dr = xr - yr, di = xi - yi;
-        br[k] = dr * cr[k] - di * ci[k];
-        bi[k] = dr * ci[k] + di * cr[k];
-    }
+    for (std::size_t k = 0; k < meio; ++k) difSimples(ar[k], ai[k], br[k], bi[k], cr[k], ci[k], ar[k], ai[k], br[k], bi[k]);
 }
 
 // The same, for the first stage of a transform whose input is still interleaved (re, im, re, ...
@@ -100,14 +103,8 @@ R9_EMBUTIR void mariposasDifEntrada(const T* __restrict in, T* __restrict ar, T*
                                     T* __restrict bi, const T* __restrict cr, const T* __restrict ci,
                                     std::size_t meio) noexcept {
     const T* __restrict b = in + 2 * meio;
-    for (std::size_t k = 0; k < meio; ++k) {
-        const T xr = in[2 * k], xi = in[2 * k + 1], yr = b[2 * k], yi = b[2 * k + 1];
-        ar[k] = xr + yr;
-        ai[k] = xi + yi;
-        const T dr = xr - yr, di = xi - yi;
-        br[k] = dr * cr[k] - di * ci[k];
-        bi[k] = dr * ci[k] + di * cr[k];
-    }
+    for (std::size_t k = 0; k < meio; ++k)
+        difSimples(in[2 * k], in[2 * k + 1], b[2 * k], b[2 * k + 1], cr[k], ci[k], ar[k], ai[k], br[k], bi[k]);
 }
 
 // Decimation in frequency, sizes 4q then 2q, on one group of four points (x0..x3, q apart):
@@ -891,6 +888,12 @@ struct FFT<T>::Corpo {
         juntarSlotZero(re, im, zr, zi, h);
         juntarBloco(re + 1, im + 1, zr + 1, zi + 1, f.giroR_.data() + 1, f.giroI_.data() + 1, h - 1);
         nucleo(f.meia_, zr, zi, true);
+        gravarEscalado(f, zr, zi, out);
+    }
+
+    // The inverse's samples, interleaved back from the even/odd packing and scaled by 1/n.
+    static R9_EMBUTIR void gravarEscalado(const FFT& f, const T* zr, const T* zi, T* out) noexcept {
+        const std::size_t h = f.n_ / 2;
         const T esc = T(1) / static_cast<T>(f.n_);
         for (std::size_t i = 0; i < h; ++i) {
             out[2 * i] = zr[i] * esc;
@@ -918,11 +921,7 @@ struct FFT<T>::Corpo {
         juntarSlotZero(re, im, zr, zi, h);
         juntarEmbaralhado(re, im, zr, zi, f.giroEmbR_.data(), f.giroEmbI_.data(), h);
         nucleo(f.meia_, zr, zi, true, true);  // bit-reversed in, natural out
-        const T esc = T(1) / static_cast<T>(f.n_);
-        for (std::size_t i = 0; i < h; ++i) {
-            out[2 * i] = zr[i] * esc;
-            out[2 * i + 1] = zi[i] * esc;
-        }
+        gravarEscalado(f, zr, zi, out);
     }
 
     // Overlap-save keeps only the last n/2 samples: the last stage computes only them and writes
