@@ -82,8 +82,9 @@ void BM_FFTReal(benchmark::State& state) {
 }
 BENCHMARK(BM_FFTReal)->Arg(256)->Arg(2048)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
-// The same in scrambled bin order (what the convolver uses); second argument as for the convolver.
-void BM_FFTRealScrambled(benchmark::State& state) {
+// Scrambled bin order (what the convolver uses): forward, then the whole inverse or only the second
+// half overlap-save keeps. Second argument as for the convolver.
+void idaEVoltaEmbaralhada(benchmark::State& state, bool soMetade) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     audio::FFT<float> f(n);
     f.usarSimdFma(state.range(1) != 0);
@@ -91,25 +92,19 @@ void BM_FFTRealScrambled(benchmark::State& state) {
     for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i % 17) - 8.0f;
     for (auto _ : state) {
         f.realForwardScrambled(x.data(), re.data(), im.data(), w.data());
-        f.realInverseScrambled(re.data(), im.data(), x.data(), w.data());
+        if (soMetade)
+            f.realInverseScrambledSecondHalf(re.data(), im.data(), x.data() + n / 2, w.data());
+        else
+            f.realInverseScrambled(re.data(), im.data(), x.data(), w.data());
         benchmark::DoNotOptimize(x.data());
     }
 }
+
+void BM_FFTRealScrambled(benchmark::State& state) { idaEVoltaEmbaralhada(state, false); }
 BENCHMARK(BM_FFTRealScrambled)->ArgsProduct({{256, 2048, 16384}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 // What the convolver does per block: a scrambled forward, then the second half of the inverse.
-void BM_FFTRealConvolverPair(benchmark::State& state) {
-    const std::size_t n = static_cast<std::size_t>(state.range(0));
-    audio::FFT<float> f(n);
-    f.usarSimdFma(state.range(1) != 0);
-    std::vector<float> x(n), re(n / 2 + 1), im(n / 2 + 1), w(n);
-    for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<float>(i % 17) - 8.0f;
-    for (auto _ : state) {
-        f.realForwardScrambled(x.data(), re.data(), im.data(), w.data());
-        f.realInverseScrambledSecondHalf(re.data(), im.data(), x.data() + n / 2, w.data());
-        benchmark::DoNotOptimize(x.data());
-    }
-}
+void BM_FFTRealConvolverPair(benchmark::State& state) { idaEVoltaEmbaralhada(state, true); }
 BENCHMARK(BM_FFTRealConvolverPair)->ArgsProduct({{256, 2048, 16384}, {1, 0}})->Unit(benchmark::kNanosecond);
 
 void BM_BusySongOffline(benchmark::State& state) {
