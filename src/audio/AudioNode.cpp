@@ -206,11 +206,8 @@ void AudioNode::release() noexcept {
 }
 
 bool AudioNode::finished() const noexcept {
+    // Still fed (through an input or a param): connect and disconnect keep the count.
     if (ligacoesEntrando_ > 0) return false;
-    for (const auto& in : entradas_)
-        if (!in.sources.empty()) return false;
-    for (const AudioParam* p : params_)
-        if (!p->entradas_.empty()) return false;
     const double cauda = tailTime();
     return static_cast<double>(ctx_.currentFrame() - ultimoSomComEntrada_) >= cauda * ctx_.sampleRate();
 }
