@@ -13,7 +13,10 @@ AudioBuffer::AudioBuffer(int numberOfChannels, std::size_t length, float sampleR
     if (length == 0) throw NotSupportedError("AudioBuffer: comprimento zero");
     if (!(sampleRate >= 3000.0f && sampleRate <= 768000.0f))
         throw NotSupportedError("AudioBuffer: taxa de amostragem fora de 3000..768000 Hz");
-    canais_.assign(static_cast<std::size_t>(numberOfChannels), std::vector<float>(length, 0.0f));
+    // Each channel zeroed in place: assigning copies of one zeroed vector would zero and copy the
+    // whole length once more per channel (an offline render's buffer runs to tens of megabytes).
+    canais_.resize(static_cast<std::size_t>(numberOfChannels));
+    for (auto& c : canais_) c.assign(length, 0.0f);
 }
 
 float* AudioBuffer::getChannelData(int channel) {
