@@ -175,7 +175,6 @@ struct PartitionedConvolver::Estagio {
     std::vector<float> novo;  // blocked stages: the new spectrum, split, before it joins the ring
     std::vector<const float*> xs;  // per partition, the input spectrum it multiplies
     std::size_t cabeca = 0;  // index in fdl of the newest spectrum
-    std::vector<float> entrada;  // 2B: previous block then current block
     std::vector<float> saida;    // B: output of the block in progress (s >= 1)
     std::vector<float> acum, trabalho;
     int pos = 0;  // frames of the current block received
@@ -206,22 +205,20 @@ struct PartitionedConvolver::Estagio {
         if (emBlocos_) novo.assign(2 * ld, 0.0f);
         fdl.assign((s + P) * 2 * ld, 0.0f);
         xs.resize(P);
-        entrada.assign(static_cast<std::size_t>(2 * B), 0.0f);
         saida.assign(static_cast<std::size_t>(B), 0.0f);
         acum.resize(2 * ld);
     }
 
     void zerar() {
         std::fill(fdl.begin(), fdl.end(), 0.0f);
-        std::fill(entrada.begin(), entrada.end(), 0.0f);
         std::fill(saida.begin(), saida.end(), 0.0f);
         pos = 0;
         cabeca = 0;
     }
 
-    // Block complete: transform it, and compute the output block that follows s - 1 blocks later
-    // (s = 0: this very block).
-    void blocoCompleto() noexcept {
+    // Block complete: transform it (x: the previous block then this one, 2B frames), and compute
+    // the output block that follows s - 1 blocks later (s = 0: this very block).
+    void blocoCompleto(const float* x) noexcept {
         const std::size_t n = s + P;
         // Output block (j + 1) for s >= 1 uses X_{j+1-s-p}; for s == 0 block j uses X_{j-p}.
         const std::size_t base = s == 0 ? 0 : s - 1;
@@ -229,7 +226,7 @@ struct PartitionedConvolver::Estagio {
         float* ai = ar + ld;
         if (emBlocos_) {
             cabeca = (cabeca + n - 1) % n;
-            fft.realForwardScrambled(entrada.data(), novo.data(), novo.data() + ld, trabalho.data());
+            fft.realForwardScrambled(x, novo.data(), novo.data() + ld, trabalho.data());
             emBlocos(novo.data(), ld, fdl.data() + cabeca * 32, n * 32);
             const std::size_t s0 = (cabeca + base) % n;
             if (fft.simdFma())
@@ -237,11 +234,10 @@ struct PartitionedConvolver::Estagio {
             else
                 somarBlocosBase(fdl.data(), n, s0, H.data(), P, ld / 16, ar, ai);
             fft.realInverseScrambledSecondHalf(ar, ai, saida.data(), trabalho.data());
-            std::memmove(entrada.data(), entrada.data() + B, sizeof(float) * static_cast<std::size_t>(B));
             return;
         }
         cabeca = (cabeca + 1) % n;
-        fft.realForwardScrambled(entrada.data(), espectroX(cabeca), espectroX(cabeca) + ld, trabalho.data());
+        fft.realForwardScrambled(x, espectroX(cabeca), espectroX(cabeca) + ld, trabalho.data());
         // Partition p takes the spectrum base + p blocks older than the newest: walking back from
         // it, without a division per partition.
         std::size_t k = (cabeca + n - base % n) % n;
@@ -254,7 +250,6 @@ struct PartitionedConvolver::Estagio {
         else
             somarProdutosBase(xs.data(), H.data(), P, ld, bins, ar, ai);
         fft.realInverseScrambledSecondHalf(ar, ai, saida.data(), trabalho.data());
-        std::memmove(entrada.data(), entrada.data() + B, sizeof(float) * static_cast<std::size_t>(B));
     }
 };
 
@@ -276,6 +271,9 @@ PartitionedConvolver::PartitionedConvolver(const float* response, std::size_t le
         const std::size_t partes = (p.fim - p.ini + B - 1) / B;
         estagios_.push_back(std::make_unique<Estagio>(response, length, p.ini, p.B, partes));
     }
+    maiorBloco_ = static_cast<std::size_t>(planos.back().B);
+    historia_.assign(2 * maiorBloco_, 0.0f);
+    escrita_ = maiorBloco_;
 }
 
 PartitionedConvolver::~PartitionedConvolver() = default;
@@ -286,13 +284,16 @@ void PartitionedConvolver::usarSimdFma(bool sim) noexcept {
 
 void PartitionedConvolver::reset() noexcept {
     for (auto& e : estagios_) e->zerar();
+    std::fill(historia_.begin(), historia_.end(), 0.0f);
+    escrita_ = maiorBloco_;
 }
 
 void PartitionedConvolver::process(const float* in, float* out, bool accumulate) noexcept {
     if (!accumulate) std::fill(out, out + quantum_, 0.0f);
+    std::memcpy(historia_.data() + escrita_, in, sizeof(float) * static_cast<std::size_t>(quantum_));
+    escrita_ += static_cast<std::size_t>(quantum_);
     for (auto& up : estagios_) {
         Estagio& e = *up;
-        std::memcpy(e.entrada.data() + e.B + e.pos, in, sizeof(float) * static_cast<std::size_t>(quantum_));
         if (e.s >= 1) {
             // Output of the block in progress was computed when the previous block completed.
             const float* y = e.saida.data() + e.pos;
@@ -300,11 +301,16 @@ void PartitionedConvolver::process(const float* in, float* out, bool accumulate)
         }
         e.pos += quantum_;
         if (e.pos == e.B) {
-            e.blocoCompleto();
+            e.blocoCompleto(historia_.data() + escrita_ - 2 * static_cast<std::size_t>(e.B));
             e.pos = 0;
             if (e.s == 0)
                 for (int i = 0; i < quantum_; ++i) out[i] += e.saida[static_cast<std::size_t>(i)];
         }
+    }
+    // Every stage's block ends where the largest one's does: the history keeps its last block.
+    if (escrita_ == historia_.size()) {
+        std::memcpy(historia_.data(), historia_.data() + maiorBloco_, sizeof(float) * maiorBloco_);
+        escrita_ = maiorBloco_;
     }
 }
 

@@ -28,6 +28,12 @@ public:
 private:
     struct Estagio;
     std::vector<std::unique_ptr<Estagio>> estagios_;
+    // The input, written once for all stages: the last block of the largest stage, then the frames
+    // since. A stage whose block completes reads its last 2B frames where they lie; every block
+    // size divides the largest, so all fit until the largest completes and the history shifts.
+    std::vector<float> historia_;
+    std::size_t maiorBloco_ = 0;
+    std::size_t escrita_ = 0;
     std::size_t comprimento_;
     int quantum_;
 };
