@@ -1,6 +1,7 @@
 #include "audio/BaseAudioContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "audio/errors.h"
@@ -145,10 +146,17 @@ void BaseAudioContext::reciclar(AudioNode* n) noexcept {
 // Drops the nodes the scan just recycled (reciclados_) from the lists, keeping the others' order;
 // the full rebuild waits for a real change of the graph.
 void BaseAudioContext::retirarReciclados(bool ordenado) noexcept {
-    // Asked by pointer, so the compaction reads only the lists, not every node they name.
+    // Asked by pointer, so the compaction reads only the lists, not every node they name. A batch
+    // is a few nodes against hundreds of live ones: a 64-bit filter of the batch's pointer hashes
+    // answers most of the others with a multiply and a bit test, the search only the rest.
     std::sort(reciclados_.begin(), reciclados_.end());
-    auto reciclado = [this](const AudioNode* x) {
-        return std::binary_search(reciclados_.begin(), reciclados_.end(), x);
+    auto bit = [](const AudioNode* x) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(x) * 0x9E3779B97F4A7C15ull) >> 58);
+    };
+    std::uint64_t filtro = 0;
+    for (const AudioNode* x : reciclados_) filtro |= bit(x);
+    auto reciclado = [&](const AudioNode* x) {
+        return (filtro & bit(x)) != 0 && std::binary_search(reciclados_.begin(), reciclados_.end(), x);
     };
     const std::size_t quantos = reciclados_.size();
     vivos_.erase(std::remove_if(vivos_.begin(), vivos_.end(), reciclado), vivos_.end());
