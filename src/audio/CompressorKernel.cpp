@@ -434,7 +434,15 @@ void CompressorKernel::process(const float* const* in, float* const* out, int ch
             if (maxDifAtaque_ == -1 || maxDifAtaque_ < difDb) maxDifAtaque_ = difDb;
             const float ef = std::max(0.5f, maxDifAtaque_);
             const float x = 0.25f / ef;
-            taxa = umMenosPotencia(x, 1.0f / framesAtaque);
+            const float e = 1.0f / framesAtaque;
+            // Mostly the same from one division to the next (ef rests at 0.5 until the gain has to
+            // fall by more than half a decibel).
+            if (!(x == memo_.xAtaque && e == memo_.expAtaque)) {
+                memo_.xAtaque = x;
+                memo_.expAtaque = e;
+                memo_.taxaAtaque = umMenosPotencia(x, e);
+            }
+            taxa = memo_.taxaAtaque;
         }
         // Peak over the channels, then the detector's input for every frame of the division at
         // once: it depends on the input only, not on the envelope.

@@ -48,6 +48,7 @@ private:
         float desejado = std::numeric_limits<float>::quiet_NaN(), desejadoEsc = 0;
         float razao = std::numeric_limits<float>::quiet_NaN(), difDb = 0;
         float ultimoGanho = std::numeric_limits<float>::quiet_NaN(), realDb = 0;
+        float xAtaque = std::numeric_limits<float>::quiet_NaN(), expAtaque = 0, taxaAtaque = 0;
     } memo_;
     // Envelope state.
     float detector_ = 0;
