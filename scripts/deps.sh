@@ -12,6 +12,7 @@ PACOTES=(
   python3 python3-mido unzip sox
   libebur128-dev
   bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.py, scripts/comparar-esticar.sh
+  chromium  # the screen's tests (tests/web, driven by playwright-core from npm)
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
@@ -22,6 +23,9 @@ for p in "${PACOTES[@]}"; do
     faltam+=("$p")
   fi
 done
+
+# Node.js and npm run the screen's tests; a machine may already have them from elsewhere.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then faltam+=(nodejs npm); fi
 
 if [ ${#faltam[@]} -eq 0 ]; then
   echo "deps: tudo instalado"

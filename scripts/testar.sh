@@ -6,3 +6,4 @@ bash scripts/deps.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+bash scripts/testar-tela.sh

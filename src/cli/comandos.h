@@ -22,6 +22,8 @@ struct Comando {
 };
 
 std::vector<Comando>& comandos();
+// What `r9ura` with no command runs: the application and its screen (cmd_servir.cpp).
+int semComando();
 
 struct Registro {
     Registro(std::string nome, std::string resumo, std::string ajuda, Funcao f);

@@ -69,10 +69,19 @@ static void ajudaGeral() {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" ||
+    if (argc < 2) {
+        // No command: the program itself, its screen in the browser.
+        try {
+            return cli::semComando();
+        } catch (const std::exception& e) {
+            std::cerr << "Erro: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    if (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" ||
         std::string(argv[1]) == "ajuda") {
         ajudaGeral();
-        return argc < 2 ? 2 : 0;
+        return 0;
     }
     std::string nome = argv[1];
     cli::Args args(argv + 2, argv + argc);

@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "host/Trabalhador.h"
+#include "app/Trabalhador.h"
 
 namespace host {
 
 namespace {
 
-Trabalhador& trabalhador() {
-    static Trabalhador t;  // made on first use, kept for the run
+app::Trabalhador& trabalhador() {
+    static app::Trabalhador t;  // made on first use, kept for the run
     return t;
 }
 

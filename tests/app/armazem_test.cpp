@@ -1,4 +1,4 @@
-#include "projeto/armazem.h"
+#include "app/armazem.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-using namespace projeto;
+using namespace app;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,6 +1,6 @@
-#include "host/Trabalhador.h"
+#include "app/Trabalhador.h"
 
-namespace host {
+namespace app {
 
 Trabalhador::Trabalhador() : thread_([this] { laco(); }) {}
 
@@ -18,7 +18,12 @@ void Trabalhador::postar(std::function<void()> tarefa) {
         std::lock_guard<std::mutex> trava(mutex_);
         fila_.push_back(std::move(tarefa));
     }
-    cv_.notify_one();
+    cv_.notify_all();  // the worker, or a thread in esperar()
+}
+
+void Trabalhador::esperar() {
+    std::unique_lock<std::mutex> trava(mutex_);
+    cv_.wait(trava, [this] { return fila_.empty() && !ocupado_; });
 }
 
 void Trabalhador::laco() {
@@ -30,9 +35,15 @@ void Trabalhador::laco() {
             if (fila_.empty()) return;  // stopping and nothing left
             tarefa = std::move(fila_.front());
             fila_.pop_front();
+            ocupado_ = true;
         }
         tarefa();  // jobs catch their own failures
+        {
+            std::lock_guard<std::mutex> trava(mutex_);
+            ocupado_ = false;
+        }
+        cv_.notify_all();
     }
 }
 
-}  // namespace host
+}  // namespace app

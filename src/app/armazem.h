@@ -6,8 +6,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-namespace projeto {
+namespace app {
+
+using projeto::Json;
 
 // Store file path: $XDG_DATA_HOME/r9ura/r9-uvo.sqlite, else ~/.local/share/r9ura/r9-uvo.sqlite.
 // R9URA_DADOS, when set, names the data folder instead (tests, portable installs).
@@ -20,5 +24,9 @@ void usarArmazem(const std::string& caminho);
 bool guardar(const std::string& chave, const Json& valor);
 // The stored value, or nullopt when absent or unreadable.
 std::optional<Json> ler(const std::string& chave);
+// Several writes and removals in one transaction: all of them or none. True when it committed.
+bool gravarLote(const std::vector<std::pair<std::string, Json>>& escrever, const std::vector<std::string>& apagar);
+// Keys that start with `prefixo` (empty when the store cannot be read).
+std::vector<std::string> chaves(const std::string& prefixo);
 
-}  // namespace projeto
+}  // namespace app

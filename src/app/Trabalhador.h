@@ -1,6 +1,6 @@
-// A worker: one thread that runs posted jobs one at a time, in order (the mastering service runs on
-// one, see Mestre.h). postar() may be called from any thread; the jobs run only on the worker's
-// thread.
+// A worker: one thread that runs posted jobs one at a time, in order (the mastering service, the
+// application's planner and its store writer each run on one). postar() and esperar() may be called
+// from any thread; the jobs run only on the worker's thread.
 #pragma once
 
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace host {
+namespace app {
 
 class Trabalhador {
 public:
@@ -19,6 +19,8 @@ public:
     Trabalhador& operator=(const Trabalhador&) = delete;
 
     void postar(std::function<void()> tarefa);
+    // Blocks until every job posted before the call has finished.
+    void esperar();
 
 private:
     void laco();
@@ -27,7 +29,8 @@ private:
     std::condition_variable cv_;
     std::deque<std::function<void()>> fila_;
     bool parar_ = false;
+    bool ocupado_ = false;
     std::thread thread_;
 };
 
-}  // namespace host
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "projeto/armazem.h"
+#include "app/armazem.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-namespace projeto {
+namespace app {
 
 namespace {
 
@@ -58,19 +58,40 @@ void usarArmazem(const std::string& caminho) {
     caminhoFixo = caminho;
 }
 
-bool guardar(const std::string& chave, const Json& valor) {
+bool guardar(const std::string& chave, const Json& valor) { return gravarLote({{chave, valor}}, {}); }
+
+bool gravarLote(const std::vector<std::pair<std::string, Json>>& escrever, const std::vector<std::string>& apagar) {
     try {
-        std::vector<std::uint8_t> dados = Json::to_cbor(valor);
         Banco b;
         if (!abrir(b)) return false;
-        sqlite3_stmt* st = nullptr;
         if (sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-        bool ok = sqlite3_prepare_v2(b.db, "INSERT OR REPLACE INTO kv (chave, valor) VALUES (?1, ?2)", -1, &st,
-                                     nullptr) == SQLITE_OK;
-        ok = ok && sqlite3_bind_text(st, 1, chave.data(), static_cast<int>(chave.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-        ok = ok && sqlite3_bind_blob64(st, 2, dados.data(), dados.size(), SQLITE_STATIC) == SQLITE_OK;
-        ok = ok && sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
+        bool ok = true;
+        sqlite3_stmt* st = nullptr;
+        if (!escrever.empty()) {
+            ok = sqlite3_prepare_v2(b.db, "INSERT OR REPLACE INTO kv (chave, valor) VALUES (?1, ?2)", -1, &st,
+                                    nullptr) == SQLITE_OK;
+            for (size_t i = 0; ok && i < escrever.size(); ++i) {
+                const std::vector<std::uint8_t> dados = Json::to_cbor(escrever[i].second);
+                const std::string& chave = escrever[i].first;
+                ok = sqlite3_bind_text(st, 1, chave.data(), static_cast<int>(chave.size()), SQLITE_TRANSIENT) ==
+                         SQLITE_OK &&
+                     sqlite3_bind_blob64(st, 2, dados.data(), dados.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
+                     sqlite3_step(st) == SQLITE_DONE;
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+        if (ok && !apagar.empty()) {
+            ok = sqlite3_prepare_v2(b.db, "DELETE FROM kv WHERE chave = ?1", -1, &st, nullptr) == SQLITE_OK;
+            for (size_t i = 0; ok && i < apagar.size(); ++i) {
+                ok = sqlite3_bind_text(st, 1, apagar[i].data(), static_cast<int>(apagar[i].size()),
+                                       SQLITE_TRANSIENT) == SQLITE_OK &&
+                     sqlite3_step(st) == SQLITE_DONE;
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
         if (!ok) {
             sqlite3_exec(b.db, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
@@ -79,6 +100,27 @@ bool guardar(const std::string& chave, const Json& valor) {
     } catch (...) {
         return false;
     }
+}
+
+std::vector<std::string> chaves(const std::string& prefixo) {
+    std::vector<std::string> r;
+    try {
+        Banco b;
+        if (!abrir(b)) return r;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(b.db, "SELECT chave FROM kv WHERE substr(chave, 1, ?2) = ?1 ORDER BY chave", -1, &st,
+                               nullptr) != SQLITE_OK)
+            return r;
+        sqlite3_bind_text(st, 1, prefixo.data(), static_cast<int>(prefixo.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, static_cast<int>(prefixo.size()));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                           static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        sqlite3_finalize(st);
+    } catch (...) {
+        r.clear();
+    }
+    return r;
 }
 
 std::optional<Json> ler(const std::string& chave) {
@@ -103,4 +145,4 @@ std::optional<Json> ler(const std::string& chave) {
     }
 }
 
-}  // namespace projeto
+}  // namespace app

@@ -1,0 +1,707 @@
+#include "app/Aplicacao.h"
+
+#include "app/armazem.h"
+#include "audio/AudioContext.h"
+#include "motor/render.h"
+#include "motor/wav.h"
+#include "projeto/catalogo.h"
+#include "projeto/fabrica.h"
+#include "projeto/normalizar.h"
+#include "projeto/teoria.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace app {
+
+namespace {
+
+const char* const ABAS[] = {"editor", "mixer", "efeitos", "sons", "assist"};
+// Buttons of the screen whose work arrives in a later version: they answer so, plainly.
+const std::string MAIS_TARDE[] = {"ctrl",  "vivo",        "abrir",         "salvar",   "midi",  "stems",
+                                  "als",   "dj",          "master",        "ajuda",    "conta", "abrirEntrada",
+                                  "aoMidi", "loopNaSelecao", "tutorial",   "assistente"};
+
+std::string aparado(const std::string& s) {
+    const char* ws = " \t\r\n\f\v";
+    const auto a = s.find_first_not_of(ws);
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(ws) - a + 1);
+}
+
+// The tempo field's rule: a decimal number (124 when it is not one), 60..200, to the nearest half.
+double andamentoDe(const Json& v) {
+    double x = std::numeric_limits<double>::quiet_NaN();
+    if (v.is_number()) {
+        x = v.get<double>();
+    } else if (v.is_string()) {
+        std::string s = aparado(v.get<std::string>());
+        std::replace(s.begin(), s.end(), ',', '.');
+        char* fim = nullptr;
+        if (!s.empty()) {
+            const double y = std::strtod(s.c_str(), &fim);
+            if (fim && *fim == 0) x = y;
+        }
+    }
+    if (!std::isfinite(x)) x = 124;
+    x = std::clamp(x, 60.0, 200.0);
+    return projeto::arred(x * 2) / 2;
+}
+
+// "bar.beat.sixteenth", each counted from 1, as the position display shows it.
+std::string posTexto(double casa) {
+    const long c = static_cast<long>(std::floor(std::max(0.0, casa)));
+    return std::to_string(c / 16 + 1) + "." + std::to_string((c % 16) / 4 + 1) + "." + std::to_string(c % 4 + 1);
+}
+
+Json coresSecoes() {
+    Json j = Json::object();
+    for (const auto& s : projeto::SECOES) j[s.nome] = s.cor;
+    return j;
+}
+
+Json opcional(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
+
+const Json* campo(const Json& args, const char* nome) {
+    if (!args.is_object()) return nullptr;
+    auto it = args.find(nome);
+    return it == args.end() ? nullptr : &*it;
+}
+
+std::string texto(const Json& args, const char* nome) {
+    const Json* v = campo(args, nome);
+    if (!v || !v->is_string()) throw ErroApp(std::string("Falta o texto \"") + nome + "\".");
+    return v->get<std::string>();
+}
+
+double numeroDe(const Json& args, const char* nome) {
+    const Json* v = campo(args, nome);
+    if (!v || !v->is_number() || !std::isfinite(v->get<double>()))
+        throw ErroApp(std::string("Falta o número \"") + nome + "\".");
+    return v->get<double>();
+}
+
+}  // namespace
+
+Aplicacao::Aplicacao(OpcoesAplicacao o, Ouvinte& ouvinte) : opcoes_(std::move(o)), ouvinte_(ouvinte) {
+    p_ = projeto::projetoDemo();
+}
+
+Aplicacao::~Aplicacao() {
+    planejador_.esperar();
+    escritor_.esperar();
+    if (saida_) saida_->parar();
+    saida_.reset();
+    mv_.reset();
+    ctx_.reset();
+}
+
+double Aplicacao::agora() const {
+    if (opcoes_.relogio) return opcoes_.relogio();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Aplicacao::emitir(const std::string& nome, const Json& dados) { ouvinte_.evento(nome, dados); }
+
+void Aplicacao::aviso(const std::string& texto, int ms) { emitir("aviso", Json{{"texto", texto}, {"ms", ms}}); }
+
+void Aplicacao::postar(std::function<void()> f) {
+    std::function<void()> acordar;
+    {
+        std::lock_guard<std::mutex> trava(mCaixa_);
+        caixa_.push_back(std::move(f));
+        acordar = acordar_;
+    }
+    if (acordar) acordar();
+}
+
+void Aplicacao::aoPostar(std::function<void()> acordar) {
+    std::lock_guard<std::mutex> trava(mCaixa_);
+    acordar_ = std::move(acordar);
+}
+
+bool Aplicacao::rodarCaixa() {
+    bool algo = false;
+    for (;;) {
+        std::function<void()> f;
+        {
+            std::lock_guard<std::mutex> trava(mCaixa_);
+            if (caixa_.empty()) return algo;
+            f = std::move(caixa_.front());
+            caixa_.pop_front();
+        }
+        f();
+        algo = true;
+    }
+}
+
+void Aplicacao::sincronizar() {
+    // A result may hand more work to a worker (a plan that starts play, say): go round until quiet.
+    do {
+        planejador_.esperar();
+        escritor_.esperar();
+        renderizador_.esperar();
+    } while (rodarCaixa());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boot
+
+void Aplicacao::iniciar() {
+    std::vector<projeto::Amostra> carregadas;
+    bool temCopia = false;
+    if (opcoes_.armazem) {
+        if (auto m = ler(CHAVE_MIDI); m && m->is_object()) mapaMidi_ = *m;
+        const auto t = ler(CHAVE_TUTORIAL);
+        tutorial_ = !(t && t->is_string() && *t == "feito");
+        const auto atual = ler(CHAVE_ATUAL);
+        if (atual && atual->is_object() && atual->contains("projeto") && (*atual)["projeto"].is_string()) {
+            try {
+                p_ = projeto::carregarTexto((*atual)["projeto"].get<std::string>());
+                temCopia = true;
+            } catch (const std::exception&) {
+                temCopia = false;  // a copy that does not read counts as none: the demo
+            }
+        }
+        std::set<std::string> usadas;
+        if (temCopia) usadas = projeto::amostrasUsadas(p_);
+        if (temCopia && atual->contains("amostras") && (*atual)["amostras"].is_array()) {
+            for (const Json& r : (*atual)["amostras"]) {
+                if (!r.is_object() || !r.contains("id") || !r["id"].is_string()) continue;
+                projeto::Amostra a;
+                a.id = r["id"].get<std::string>();
+                if (r.contains("nome") && r["nome"].is_string()) a.nome = r["nome"].get<std::string>();
+                const Json* bytes = r.contains("bytes") ? &r["bytes"] : nullptr;  // the older, all-in-one form
+                std::optional<Json> propria;
+                if (!bytes) {
+                    propria = ler(PREFIXO_AMOSTRA + a.id);
+                    if (propria && propria->is_object() && propria->contains("bytes")) bytes = &(*propria)["bytes"];
+                    if (bytes) guardadas_.insert(a.id);
+                }
+                if (!bytes || !bytes->is_binary()) continue;  // nothing left to keep
+                a.bytes = bytes->get_binary();
+                if (!usadas.count(a.id)) continue;
+                carregadas.push_back(std::move(a));
+            }
+        }
+        // Stored samples the working copy does not use go at the next write.
+        for (const auto& chave : chaves(PREFIXO_AMOSTRA)) {
+            const std::string id = chave.substr(std::char_traits<char>::length(PREFIXO_AMOSTRA));
+            if (!usadas.count(id)) descartar_.insert(id);
+        }
+    }
+    if (!temCopia) p_ = projeto::projetoDemo();
+    ++versaoP_;
+    carregarAmostras(carregadas);
+    selecionarPrimeira();
+    aplicarMix();
+}
+
+void Aplicacao::selecionarPrimeira() {
+    selF_.reset();
+    selC_.reset();
+    if (p_.faixas.empty()) return;
+    selF_ = p_.faixas.front().id;
+    if (!p_.faixas.front().clipes.empty()) selC_ = p_.faixas.front().clipes.front().id;
+}
+
+void Aplicacao::carregarAmostras(const std::vector<projeto::Amostra>& novas) {
+    projeto::MapaAmostras mapa;
+    for (const auto& a : novas) {
+        if (amostras_.count(a.id)) continue;  // existing entries stay
+        amostras_[a.id] = a;
+        mapa[a.id] = a;
+        descartar_.erase(a.id);
+    }
+    if (mapa.empty()) return;
+    // Decoding takes time: on the planner, before any plan that needs the audio.
+    planejador_.postar([this, mapa = std::move(mapa)] {
+        biblioteca_.carregar(mapa);
+        std::set<std::string> ruins;
+        for (const auto& [id, a] : mapa)
+            if (!biblioteca_.buffer(id)) ruins.insert(id);
+        postar([this, ruins = std::move(ruins), ids = mapa] {
+            for (const auto& [id, a] : ids) {
+                if (ruins.count(id))
+                    semAudio_.insert(id);  // kept with its bytes: its clips show as missing audio
+                else
+                    semAudio_.erase(id);
+            }
+            emitirEstado(nullptr);
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mirror
+
+Json Aplicacao::estado() const {
+    Json amostras = Json::object();
+    for (const auto& [id, a] : amostras_)
+        amostras[id] = Json{{"nome", a.nome}, {"audio", !semAudio_.count(id)}, {"bytes", a.bytes.size()}};
+    Json selecao = nullptr;
+    if (selecao_) selecao = Json{{"ini", selecao_->first}, {"fim", selecao_->second}};
+    return Json{
+        {"p", projeto::paraJson(p_)},
+        {"versaoP", versaoP_},
+        {"amostras", std::move(amostras)},
+        {"sel", Json{{"f", opcional(selF_)}, {"c", opcional(selC_)}}},
+        {"pos", pos_},
+        {"posTexto", posTexto(pos_)},
+        {"camelot", projeto::camelot(p_.tom)},
+        {"titulo", p_.nome + " · R9 URA"},
+        {"inicioPlay", inicioPlay_ ? Json(*inicioPlay_) : Json(nullptr)},
+        {"vivo", vivo_},
+        {"selecao", std::move(selecao)},
+        {"aba", aba_},
+        {"deslizando", deslizando_},
+        {"midi", Json{{"portas", nullptr}, {"aprendendo", false}, {"alvo", nullptr}, {"mapa", mapaMidi_},
+                      {"gravando", gravando_}}},
+        {"tocando", tocando_},
+        {"metro", metro_},
+        {"historia", Json{{"atras", historia_.tamanhoAtras()}, {"frente", historia_.tamanhoFrente()}}},
+        {"tutorial", tutorial_},
+        {"audio", saida_ ? Json(saida_->nome()) : Json(nullptr)},
+        {"nomesPt", Json(std::vector<std::string>(projeto::NOMES_PT.begin(), projeto::NOMES_PT.end()))},
+        {"coresSecoes", coresSecoes()},
+    };
+}
+
+void Aplicacao::emitirEstado(const char* redesenhar) {
+    Json e = estado();
+    if (versaoEnviada_ == versaoP_) e.erase("p");  // the screen has this version already
+    versaoEnviada_ = versaoP_;
+    e["redesenhar"] = redesenhar ? Json(redesenhar) : Json(nullptr);
+    emitir("estado", e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The change path
+
+void Aplicacao::mudar(const std::function<void(projeto::Projeto&)>& mudanca, bool historico, const char* redesenhar) {
+    mudar(mudanca, historico, redesenhar, {});
+}
+
+void Aplicacao::mudar(const std::function<void(projeto::Projeto&)>& mudanca, bool historico, const char* redesenhar,
+                      Depois depois) {
+    if (historico) historia_.marcar(p_);
+    mudanca(p_);
+    ++versaoP_;
+    aplicarMix(std::move(depois));
+    emitirEstado(redesenhar);
+    agendarSalvar();
+}
+
+void Aplicacao::agendarSalvar() { salvarEm_ = agora() + ESPERA_SALVAR; }
+
+void Aplicacao::aplicarMix(Depois depois) {
+    // The planner pre-stretches the audio clips that follow the tempo (at edit time, not when play
+    // starts) and, when the player exists, compiles the plan it will play.
+    auto instantaneo = std::make_shared<const projeto::Projeto>(p_);
+    const std::uint64_t geracao = ++geracaoPlano_;
+    const bool comPlano = mv_ != nullptr;
+    planejador_.postar([this, instantaneo, geracao, comPlano, depois = std::move(depois)]() mutable {
+        std::size_t novos = 0;
+        for (const auto& f : instantaneo->faixas) {
+            if (f.tipo != "audio") continue;
+            for (const auto& c : f.clipes) {
+                if (!c.ajustar.value_or(false) || !c.warp || *c.warp == "vinil") continue;
+                if (!c.amostra || !*c.amostra || !c.bpmOrig || *c.bpmOrig <= 0) continue;
+                const double r = instantaneo->bpm / *c.bpmOrig;
+                if (std::abs(r - 1) < 0.0001) continue;
+                bool novo = false;
+                biblioteca_.esticado(**c.amostra, *c.warp, r, *c.bpmOrig, c.offset.value_or(0), &novo);
+                if (novo) ++novos;
+            }
+        }
+        std::shared_ptr<const motor::Plano> plano;
+        if (comPlano) plano = motor::planejar(instantaneo, biblioteca_);
+        postar([this, plano = std::move(plano), geracao, novos, depois = std::move(depois)] {
+            if (plano && mv_ && geracao > planoAplicado_) {
+                // A full command ring drops the plan; the display tick brings the newest one later.
+                if (mv_->publicar(plano)) planoAplicado_ = geracao;
+            }
+            if (depois) depois(novos);
+        });
+    });
+}
+
+void Aplicacao::trocarProjeto(projeto::Projeto novo, const std::string& texto, std::vector<projeto::Amostra> amostras) {
+    parar();
+    historia_.marcar(p_);
+    p_ = std::move(novo);
+    ++versaoP_;
+    carregarAmostras(amostras);
+    selecionarPrimeira();
+    pos_ = 0;
+    inicioPlay_ = 0;
+    aplicarMix();
+    emitirEstado("tudo");
+    autoSalvar();
+    if (!texto.empty()) aviso(texto);
+}
+
+void Aplicacao::desfazer(bool refazer) {
+    std::optional<projeto::Projeto> r = refazer ? historia_.refazer(p_) : historia_.desfazer(p_);
+    if (!r) {
+        aviso(refazer ? "Nada para refazer." : "Nada para desfazer.");
+        return;
+    }
+    p_ = std::move(*r);
+    ++versaoP_;
+    aplicarMix();
+    emitirEstado("tudo");
+    agendarSalvar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The working copy
+
+void Aplicacao::autoSalvar() {
+    salvarEm_.reset();
+    if (!opcoes_.armazem) return;
+    // Only the project's text is rewritten; each sample is written once, under its own key.
+    Json lista = Json::array();
+    std::vector<std::pair<std::string, Json>> escrever;
+    std::vector<std::string> novas;
+    for (const auto& [id, a] : amostras_) {
+        lista.push_back(Json{{"id", id}, {"nome", a.nome}});
+        if (guardadas_.count(id)) continue;
+        escrever.emplace_back(PREFIXO_AMOSTRA + id, Json{{"id", id}, {"nome", a.nome}, {"bytes", Json::binary(a.bytes)}});
+        novas.push_back(id);
+    }
+    escrever.emplace_back(CHAVE_ATUAL, Json{{"projeto", projeto::paraTexto(p_)}, {"amostras", std::move(lista)}});
+    std::vector<std::string> apagar;
+    for (const auto& id : descartar_) apagar.push_back(PREFIXO_AMOSTRA + id);
+    ++escritas_;
+    escritor_.postar([this, escrever = std::move(escrever), apagar = std::move(apagar), novas = std::move(novas)] {
+        const bool ok = gravarLote(escrever, apagar);
+        postar([this, ok, apagar, novas] {
+            if (ok) {
+                guardadas_.insert(novas.begin(), novas.end());
+                for (const auto& chave : apagar) descartar_.erase(chave.substr(std::char_traits<char>::length(PREFIXO_AMOSTRA)));
+                falhouSalvar_ = false;
+            } else if (!falhouSalvar_) {
+                falhouSalvar_ = true;  // said once, until a write works again
+                aviso("Não consegui guardar a cópia de trabalho.", 6000);
+            }
+        });
+    });
+}
+
+void Aplicacao::encerrar() {
+    if (salvarEm_) autoSalvar();
+    sincronizar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+double Aplicacao::prazo() const {
+    double t = std::numeric_limits<double>::infinity();
+    if (salvarEm_) t = std::min(t, *salvarEm_);
+    if (proximoTique_) t = std::min(t, *proximoTique_);
+    return t;
+}
+
+void Aplicacao::vencer() {
+    const double t = agora();
+    if (salvarEm_ && *salvarEm_ <= t) autoSalvar();
+    if (proximoTique_ && *proximoTique_ <= t) tique();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transport
+
+void Aplicacao::garantirAudio() {
+    if (mv_) {
+        ctx_->resume();
+        return;
+    }
+    if (!opcoes_.abrirSaida) throw ErroApp("Este programa está sem saída de áudio.");
+    auto ctx = std::make_unique<audio::AudioContext>(44100.0f, 2);
+    auto mv = std::make_unique<motor::MotorVivo>(*ctx);
+    std::unique_ptr<Saida> saida;
+    try {
+        saida = opcoes_.abrirSaida(*ctx);
+    } catch (const std::exception& e) {
+        throw ErroApp(std::string("Não abri a saída de áudio: ") + e.what());
+    }
+    if (!saida) throw ErroApp("Não abri a saída de áudio.");
+    ctx_ = std::move(ctx);
+    mv_ = std::move(mv);
+    saida_ = std::move(saida);
+    mv_->metronomo(metro_);
+    ctx_->resume();
+    saida_->iniciar();
+}
+
+double Aplicacao::posOuvida(const motor::Publicado& e) const {
+    const double latencia = saida_ ? saida_->latencia() : 0.0;
+    return e.posicao - latencia / p_.segCasa();
+}
+
+void Aplicacao::tocar(std::optional<double> desde) {
+    garantirAudio();
+    double ini = 0;
+    if (!vivo_) {
+        ini = desde.value_or(pos_);
+        if (p_.loop.ligado && (ini < p_.loop.ini * 16 || ini >= p_.loop.fim * 16)) ini = p_.loop.ini * 16;
+        if (ini >= p_.compassos * 16 || ini < 0) ini = 0;
+    }
+    inicioPlay_ = vivo_ ? pos_ : ini;
+    tocando_ = true;
+    const std::uint64_t sessao = ++sessaoPlay_;
+    aplicarMix([this, ini, sessao](std::size_t novos) {
+        if (!tocando_ || sessao != sessaoPlay_ || !mv_) return;  // stopped before the plan came
+        if (novos) aviso("Áudio esticado no andamento do projeto.");
+        mv_->tocar(ini);
+    });
+    proximoTique_ = agora();
+    emitirEstado("topo");
+}
+
+void Aplicacao::parar() {
+    const bool estava = tocando_;
+    tocando_ = false;
+    ++sessaoPlay_;
+    if (mv_) mv_->parar();
+    if (inicioPlay_) pos_ = *inicioPlay_;
+    if (!estava) return;
+    emitirEstado("topo");
+    if (mv_) proximoTique_ = agora();  // the last position, then the meters fall to rest
+}
+
+void Aplicacao::irPara(double casa) {
+    pos_ = std::max(0.0, std::floor(casa));
+    inicioPlay_ = pos_;
+    if (tocando_) {
+        tocar(pos_);
+        return;
+    }
+    emitirEstado(nullptr);
+    emitir("tique", Json{{"pos", pos_}, {"posTexto", posTexto(pos_)}, {"tocando", false}, {"pico", ultimoPico_}});
+}
+
+void Aplicacao::tique() {
+    proximoTique_.reset();
+    if (!mv_) return;
+    mv_->recolher();
+    const motor::Publicado e = mv_->estado();
+    if (tocando_ && e.fimEm && e.agora >= *e.fimEm && !p_.loop.ligado) {
+        parar();  // the song's end
+    }
+    ultimoPico_ = e.picoMestre;
+    const double pos = tocando_ ? std::max(0.0, posOuvida(e)) : pos_;
+    emitir("tique", Json{{"pos", pos}, {"posTexto", posTexto(pos)}, {"tocando", tocando_}, {"pico", e.picoMestre}});
+    // Ticks while playing and while the meter still moves; nothing while idle.
+    if (tocando_ || e.picoMestre > 1e-4f) proximoTique_ = agora() + QUADRO;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+Json Aplicacao::editar(const Json& args, bool deslizar) {
+    const std::string caminho = texto(args, "caminho");
+    const Json* valor = campo(args, "valor");
+    if (!valor) throw ErroApp("Falta o valor.");
+    Json j = projeto::paraJson(p_);
+    Json::json_pointer ptr;
+    try {
+        ptr = Json::json_pointer(caminho);
+    } catch (const std::exception&) {
+        throw ErroApp("Campo inválido: " + caminho);
+    }
+    if (caminho.empty() || !j.contains(ptr.parent_pointer())) throw ErroApp("Campo inválido: " + caminho);
+    projeto::Projeto novo;
+    try {
+        Json& pai = j[ptr.parent_pointer()];
+        if (pai.is_array()) {
+            const std::string chave = ptr.back();
+            if (chave != "-" && (chave.empty() || chave.find_first_not_of("0123456789") != std::string::npos ||
+                                 std::stoul(chave) >= pai.size()))
+                throw ErroApp("Campo inválido: " + caminho);
+        } else if (!pai.is_object()) {
+            throw ErroApp("Campo inválido: " + caminho);
+        }
+        j[ptr] = *valor;
+        novo = projeto::carregar(j);  // the one normalising load: the edit cannot break the record
+    } catch (const ErroApp&) {
+        throw;
+    } catch (const projeto::ErroProjeto& e) {
+        throw ErroApp(e.what());
+    } catch (const std::exception&) {
+        throw ErroApp("Campo inválido: " + caminho);
+    }
+    const auto trocar = [&novo](projeto::Projeto& p) { p = std::move(novo); };
+    if (deslizar) {
+        // One undo step per slider drag: the first value marks, the drag's end closes the session.
+        if (!deslizando_) historia_.marcar(p_);
+        deslizando_ = true;
+        mudar(trocar, false, nullptr);
+        return Json::object();
+    }
+    bool historico = true;
+    if (const Json* h = campo(args, "historico"); h && h->is_boolean()) historico = h->get<bool>();
+    std::string redesenhar = "tudo";
+    if (const Json* r = campo(args, "redesenhar"); r && r->is_string()) redesenhar = r->get<std::string>();
+    if (const Json* r = campo(args, "redesenhar"); r && r->is_null()) redesenhar.clear();
+    if (arrasto_) historico = false;  // inside a pointer drag the drag's end makes the one step
+    mudar(trocar, historico, redesenhar.empty() ? nullptr : redesenhar.c_str());
+    return Json::object();
+}
+
+void Aplicacao::renderizar() {
+    const auto instantaneo = std::make_shared<const projeto::Projeto>(p_);
+    aviso("Renderizando…", 60000);
+    // The plan is compiled where the decoded samples live; the render itself on its own worker.
+    planejador_.postar([this, instantaneo] {
+        auto plano = motor::planejar(instantaneo, biblioteca_);
+        renderizador_.postar([this, plano, instantaneo] {
+            try {
+                motor::Audio a = motor::renderizar(plano);
+                const double fim = motor::fimDaMusica(*instantaneo);
+                const auto quadros = static_cast<std::size_t>(std::llround(fim * a.taxa));
+                for (auto& c : a.canais)
+                    if (c.size() > quadros) c.resize(quadros);
+                std::string nome = projeto::nomeArquivo(instantaneo->nome, ".wav");
+                const std::string id = arquivos_.por(nome, "audio/wav", motor::wav(a.canais, a.taxa));
+                const double segundos = a.segundos();
+                postar([this, id, nome, segundos] {
+                    emitir("renderizado", Json{{"arquivo", id}, {"nome", nome}, {"segundos", segundos}});
+                    aviso("WAV pronto: " + nome);
+                });
+            } catch (const std::exception& e) {
+                std::string msg = e.what();
+                postar([this, msg] { aviso("Não consegui renderizar: " + msg, 6000); });
+            }
+        });
+    });
+}
+
+Json Aplicacao::executar(const std::string& c, const Json& args) {
+    if (c == "estado") return estado();
+    if (c == "tocar") {
+        std::optional<double> desde;
+        if (const Json* d = campo(args, "desde"); d && d->is_number()) desde = d->get<double>();
+        tocar(desde);
+    } else if (c == "parar") {
+        parar();
+    } else if (c == "alternar") {
+        if (tocando_)
+            parar();
+        else
+            tocar(std::nullopt);
+    } else if (c == "irPara") {
+        irPara(numeroDe(args, "casa"));
+    } else if (c == "inicio") {
+        irPara(p_.loop.ligado ? p_.loop.ini * 16 : 0);
+    } else if (c == "nome") {
+        std::string n = aparado(texto(args, "texto"));
+        if (n.empty()) n = "Sem nome";
+        mudar([&n](projeto::Projeto& p) { p.nome = n; }, true, nullptr);
+    } else if (c == "bpm") {
+        const Json* v = campo(args, "valor");
+        const double bpm = andamentoDe(v ? *v : Json());
+        Depois depois;
+        if (tocando_ && mv_) {
+            // The new tempo takes hold at once: play goes on from the casa being heard.
+            const double casa = std::max(0.0, std::floor(posOuvida(mv_->estado())));
+            const std::uint64_t sessao = sessaoPlay_;
+            depois = [this, casa, sessao](std::size_t) {
+                if (tocando_ && sessao == sessaoPlay_ && mv_) mv_->tocar(casa);
+            };
+        }
+        mudar([bpm](projeto::Projeto& p) { p.bpm = bpm; }, true, "topo", std::move(depois));
+        return Json{{"bpm", bpm}};  // the field shows the stored tempo even while it keeps the focus
+    } else if (c == "raiz") {
+        const double r = numeroDe(args, "raiz");
+        if (r != std::floor(r) || r < 0 || r > 11) throw ErroApp("Tom inválido.");
+        const int nova = static_cast<int>(r);
+        const int d = projeto::deslocamentoRaiz(p_.tom.raiz, nova);
+        mudar([nova, d](projeto::Projeto& p) {
+            p.tom.raiz = nova;
+            // Synth notes of the arrangement follow; the sampler follows the note played and the live
+            // slots keep theirs.
+            for (auto& f : p.faixas) {
+                if (f.tipo != "synth") continue;
+                for (auto& cl : f.clipes) {
+                    if (!cl.notas) continue;
+                    for (auto& n : *cl.notas) {
+                        n.p += d;
+                        if (n.p > 127) n.p -= 12;
+                        if (n.p < 0) n.p += 12;
+                    }
+                }
+            }
+        });
+        aviso(std::string("Tom ") + projeto::NOMES_PT[static_cast<std::size_t>(nova)] + " " + p_.tom.modo + " (" +
+              projeto::camelot(p_.tom) + "). As notas foram junto.");
+    } else if (c == "modo") {
+        const std::string m = texto(args, "modo");
+        if (m != "maior" && m != "menor") throw ErroApp("Modo inválido: use maior ou menor.");
+        mudar([&m](projeto::Projeto& p) { p.tom.modo = m; }, true, "topo");
+    } else if (c == "loop") {
+        mudar([](projeto::Projeto& p) { p.loop.ligado = !p.loop.ligado; }, false, "topo");
+    } else if (c == "metro") {
+        garantirAudio();
+        metro_ = !metro_;
+        mv_->metronomo(metro_);
+        emitirEstado("topo");
+    } else if (c == "gravar") {
+        gravando_ = !gravando_;
+        aviso(gravando_ ? "Gravando: o que você tocar na controladora entra no clipe, no tempo certo."
+                        : "Gravação desligada.");
+        emitirEstado("topo");
+    } else if (c == "novo") {
+        trocarProjeto(projeto::projetoVazio(), "Projeto novo. ⌘Z volta o anterior.");
+    } else if (c == "demo") {
+        trocarProjeto(projeto::projetoDemo(), "Demo carregada. ⌘Z volta o anterior.");
+    } else if (c == "desfazer") {
+        desfazer(false);
+    } else if (c == "refazer") {
+        desfazer(true);
+    } else if (c == "selecionar") {
+        const Json* f = campo(args, "f");
+        const Json* cl = campo(args, "c");
+        selF_ = f && f->is_string() ? std::optional<std::string>(f->get<std::string>()) : std::nullopt;
+        selC_ = cl && cl->is_string() ? std::optional<std::string>(cl->get<std::string>()) : std::nullopt;
+        emitirEstado("tudo");
+    } else if (c == "aba") {
+        const std::string a = texto(args, "aba");
+        if (std::find(std::begin(ABAS), std::end(ABAS), a) == std::end(ABAS)) throw ErroApp("Aba desconhecida: " + a);
+        aba_ = a;
+        emitirEstado("painel");
+    } else if (c == "editar") {
+        return editar(args, false);
+    } else if (c == "deslizar") {
+        return editar(args, true);
+    } else if (c == "deslizarFim") {
+        deslizando_ = false;
+        emitirEstado(nullptr);
+    } else if (c == "arrastarInicio") {
+        arrasto_ = projeto::paraTexto(p_);
+    } else if (c == "arrastarFim") {
+        // A drag that changed something is one undo step; one that did not leaves none.
+        if (arrasto_ && *arrasto_ != projeto::paraTexto(p_)) historia_.empurrar(std::move(*arrasto_));
+        arrasto_.reset();
+        emitirEstado(nullptr);
+    } else if (c == "tutorialFeito") {
+        tutorial_ = false;
+        if (opcoes_.armazem) escritor_.postar([] { guardar(CHAVE_TUTORIAL, "feito"); });
+        emitirEstado(nullptr);
+    } else if (c == "renderizar") {
+        renderizar();
+    } else if (std::find(std::begin(MAIS_TARDE), std::end(MAIS_TARDE), c) != std::end(MAIS_TARDE)) {
+        throw ErroApp("Isso ainda não está pronto nesta versão.");
+    } else {
+        throw ErroApp("Comando desconhecido: " + c);
+    }
+    return Json::object();
+}
+
+}  // namespace app

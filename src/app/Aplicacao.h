@@ -1,0 +1,209 @@
+// The application behind the screen: the open project and the screen's state (`est`), the undo
+// history, the working copy in the local store, the real-time player and the workers. Every rule the
+// screen obeys lives here; the screen sends named commands in musical units and draws the mirror it
+// gets back in events.
+//
+// Threads: an Aplicacao is used from one thread only (the application thread, see Laco.h), which
+// runs the commands, the timers (autosave, display tick) and the results its workers post back.
+// Its two workers (the planner, which decodes, stretches and compiles plans, and the store writer)
+// never touch the state: they get copies and post results back through `caixa`.
+#pragma once
+
+#include "app/Arquivos.h"
+#include "app/Trabalhador.h"
+#include "motor/Biblioteca.h"
+#include "motor/MotorVivo.h"
+#include "projeto/Historia.h"
+#include "projeto/Projeto.h"
+#include "projeto/arquivo.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace audio {
+class AudioContext;
+}
+
+namespace app {
+
+using projeto::Json;
+
+// A refusal whose text is meant for the user (Portuguese); the bridge answers it as {erro: texto}.
+struct ErroApp : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where the application's events go. Each host implements it; called on the application thread.
+class Ouvinte {
+public:
+    virtual ~Ouvinte() = default;
+    virtual void evento(const std::string& nome, const Json& dados) = 0;
+};
+
+// The sound output a host opens on the player's context (a device, or a paced null output).
+class Saida {
+public:
+    virtual ~Saida() = default;
+    virtual void iniciar() = 0;
+    virtual void parar() = 0;
+    // Seconds between a frame leaving the graph and it being heard.
+    virtual double latencia() const = 0;
+    virtual std::string nome() const = 0;
+};
+using AbrirSaida = std::function<std::unique_ptr<Saida>(audio::AudioContext&)>;
+
+struct OpcoesAplicacao {
+    // Opens the output on the player's context; empty: the program has no sound (tests).
+    AbrirSaida abrirSaida;
+    // Steady clock in seconds; empty: std::chrono::steady_clock.
+    std::function<double()> relogio;
+    // Use the local store (working copy, MIDI map, settings).
+    bool armazem = true;
+};
+
+// Store keys.
+inline constexpr const char* CHAVE_ATUAL = "atual";
+inline constexpr const char* CHAVE_MIDI = "midi-mapa";
+inline constexpr const char* CHAVE_TUTORIAL = "r9uvo-tutorial";
+inline constexpr const char* PREFIXO_AMOSTRA = "amostra:";
+
+class Aplicacao {
+public:
+    inline static constexpr double ESPERA_SALVAR = 0.7;  // seconds after the last change
+    inline static constexpr double QUADRO = 1.0 / 60;    // display tick
+
+    Aplicacao(OpcoesAplicacao o, Ouvinte& ouvinte);
+    ~Aplicacao();
+    Aplicacao(const Aplicacao&) = delete;
+    Aplicacao& operator=(const Aplicacao&) = delete;
+
+    // Boot: the MIDI map, the tutorial setting, the working copy (or the demo), the first selection.
+    void iniciar();
+
+    // Runs a named command (docs/ponte.md). Throws ErroApp with the user's text on refusal.
+    Json executar(const std::string& comando, const Json& args);
+
+    // The screen's mirror: the state record and the project as last changed.
+    Json estado() const;
+
+    // ---- the loop's side ----
+    // Next time (relogio) a timer is due; infinity when none.
+    double prazo() const;
+    // Fires the due timers (autosave, display tick).
+    void vencer();
+    // Runs what the workers posted back. Returns true when something ran.
+    bool rodarCaixa();
+    // Called by the loop when something is posted (from a worker thread).
+    void aoPostar(std::function<void()> acordar);
+    // Waits for both workers to finish what was handed to them, then runs what they posted.
+    void sincronizar();
+    // Writes a pending working copy now and waits for the write (exit, signals).
+    void encerrar();
+
+    // ---- what the commands are made of (also used by tests) ----
+    const projeto::Projeto& projeto() const { return p_; }
+    const projeto::MapaAmostras& amostras() const { return amostras_; }
+    const projeto::Historia& historia() const { return historia_; }
+    // The change path: undo mark, change, mix (plan, with the pre-stretch, on the planner), the
+    // mirror event, autosave in 700 ms.
+    void mudar(const std::function<void(projeto::Projeto&)>& mudanca, bool historico = true,
+               const char* redesenhar = "tudo");
+    void trocarProjeto(projeto::Projeto novo, const std::string& aviso, std::vector<projeto::Amostra> amostras = {});
+    void desfazer(bool refazer);
+    void aviso(const std::string& texto, int ms = 2600);
+    bool tocando() const { return tocando_; }
+    double pos() const { return pos_; }
+    // Writes the working copy now (from the timer, or at once after a project is replaced).
+    void autoSalvar();
+    // Times the working copy was handed to the store writer (tests).
+    int escritas() const { return escritas_; }
+    // The byte channel's shelf (uploads from the screen, downloads made for it). Any thread.
+    Arquivos& arquivos() { return arquivos_; }
+
+private:
+    struct Pedido;
+    double agora() const;
+    void emitir(const std::string& nome, const Json& dados);
+    void emitirEstado(const char* redesenhar);
+    void agendarSalvar();
+    using Depois = std::function<void(std::size_t novosEsticados)>;
+    void mudar(const std::function<void(projeto::Projeto&)>& mudanca, bool historico, const char* redesenhar,
+               Depois depois);
+    void aplicarMix(Depois depois = {});
+    void garantirAudio();
+    void tocar(std::optional<double> desde);
+    void parar();
+    void irPara(double casa);
+    void tique();
+    double posOuvida(const motor::Publicado& e) const;
+    void postar(std::function<void()> f);
+    void selecionarPrimeira();
+    void carregarAmostras(const std::vector<projeto::Amostra>& novas);
+    Json editar(const Json& args, bool deslizar);
+    void renderizar();
+
+    OpcoesAplicacao opcoes_;
+    Ouvinte& ouvinte_;
+
+    // est
+    projeto::Projeto p_;
+    projeto::MapaAmostras amostras_;
+    std::set<std::string> semAudio_;  // samples whose bytes do not decode
+    std::optional<std::string> selF_, selC_;
+    double pos_ = 0;
+    std::optional<double> inicioPlay_;
+    bool vivo_ = false;
+    std::optional<std::pair<double, double>> selecao_;
+    std::string aba_ = "editor";
+    bool deslizando_ = false;
+    bool gravando_ = false;
+    bool metro_ = false;
+    bool tutorial_ = false;
+    Json mapaMidi_ = Json::object();
+    std::optional<std::string> arrasto_;  // snapshot taken when a pointer drag began
+    std::uint64_t versaoP_ = 0;           // bumped by every change of p_
+    std::uint64_t versaoEnviada_ = ~std::uint64_t{0};  // version of p_ the last mirror event carried
+
+    projeto::Historia historia_;
+
+    // autosave
+    std::optional<double> salvarEm_;
+    std::set<std::string> guardadas_;   // samples already in the store
+    std::set<std::string> descartar_;   // stored samples nobody uses any more
+    bool falhouSalvar_ = false;
+    int escritas_ = 0;
+
+    // player
+    std::unique_ptr<audio::AudioContext> ctx_;
+    std::unique_ptr<motor::MotorVivo> mv_;
+    std::unique_ptr<Saida> saida_;
+    bool tocando_ = false;
+    std::uint64_t sessaoPlay_ = 0;  // bumped by every play and stop: a late plan finds out it is stale
+    std::optional<double> proximoTique_;
+    float ultimoPico_ = 0;
+    std::uint64_t geracaoPlano_ = 0;
+    std::uint64_t planoAplicado_ = 0;
+
+    // the planner's own state (touched only on its thread)
+    motor::Biblioteca biblioteca_;
+
+    // posted back by the workers
+    std::mutex mCaixa_;
+    std::deque<std::function<void()>> caixa_;
+    std::function<void()> acordar_;
+
+    Arquivos arquivos_;
+
+    // last: the workers stop (finishing their jobs) before the state above goes
+    Trabalhador planejador_;
+    Trabalhador escritor_;
+    Trabalhador renderizador_;
+};
+
+}  // namespace app
