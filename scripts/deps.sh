@@ -12,7 +12,7 @@ PACOTES=(
   python3 python3-mido unzip sox
   libebur128-dev
   bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.py, scripts/comparar-esticar.sh
-  chromium  # the screen's tests (tests/web, driven by playwright-core from npm)
+  chromium fonts-noto-color-emoji fonts-dejavu-core  # the screen's tests (tests/web, playwright-core from npm)
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

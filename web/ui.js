@@ -53,7 +53,8 @@ async function cmd(nome, args = {}) {
 
 function aplicarEstado(e) {
   const redesenhar = e.redesenhar;
-  for (const [k, v] of Object.entries(e)) if (k !== 'redesenhar') est[k] = v;
+  for (const [k, v] of Object.entries(e)) if (k !== 'redesenhar' && k !== 'pFaixa') est[k] = v;
+  if (e.pFaixa && est.p) est.p.faixas[e.pFaixa.i] = e.pFaixa.f;  // a change inside one track
   if (!est.tocando) posicionarAgulha(est.pos, false);
   if (redesenhar === 'tudo') tudo();
   else if (redesenhar === 'topo') desenharTopo();

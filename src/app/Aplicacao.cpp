@@ -239,14 +239,13 @@ void Aplicacao::carregarAmostras(const std::vector<projeto::Amostra>& novas) {
 // ---------------------------------------------------------------------------------------------
 // The mirror
 
-Json Aplicacao::estado() const {
+Json Aplicacao::estado(bool comProjeto) const {
     Json amostras = Json::object();
     for (const auto& [id, a] : amostras_)
         amostras[id] = Json{{"nome", a.nome}, {"audio", !semAudio_.count(id)}, {"bytes", a.bytes.size()}};
     Json selecao = nullptr;
     if (selecao_) selecao = Json{{"ini", selecao_->first}, {"fim", selecao_->second}};
-    return Json{
-        {"p", projeto::paraJson(p_)},
+    Json e{
         {"versaoP", versaoP_},
         {"amostras", std::move(amostras)},
         {"sel", Json{{"f", opcional(selF_)}, {"c", opcional(selC_)}}},
@@ -269,11 +268,15 @@ Json Aplicacao::estado() const {
         {"nomesPt", Json(std::vector<std::string>(projeto::NOMES_PT.begin(), projeto::NOMES_PT.end()))},
         {"coresSecoes", coresSecoes()},
     };
+    if (comProjeto) e["p"] = projeto::paraJson(p_);
+    return e;
 }
 
 void Aplicacao::emitirEstado(const char* redesenhar) {
-    Json e = estado();
-    if (versaoEnviada_ == versaoP_) e.erase("p");  // the screen has this version already
+    const bool soUmaFaixa = parcial_ && versaoEnviada_ + 1 == versaoP_ && *parcial_ < p_.faixas.size();
+    Json e = estado(versaoEnviada_ != versaoP_ && !soUmaFaixa);
+    if (soUmaFaixa) e["pFaixa"] = Json{{"i", *parcial_}, {"f", projeto::paraJson(p_.faixas[*parcial_])}};
+    parcial_.reset();
     versaoEnviada_ = versaoP_;
     e["redesenhar"] = redesenhar ? Json(redesenhar) : Json(nullptr);
     emitir("estado", e);
@@ -505,31 +508,83 @@ void Aplicacao::tique() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+namespace {
+
+// Sets the value a JSON pointer names inside `j`; the parent must exist (an array index must be one
+// of its elements, or "-" to append). Throws ErroApp for any other pointer.
+void porNoPonteiro(Json& j, const Json::json_pointer& ptr, const Json& valor, const std::string& caminho) {
+    if (ptr.empty() || !j.contains(ptr.parent_pointer())) throw ErroApp("Campo inválido: " + caminho);
+    Json& pai = j[ptr.parent_pointer()];
+    const std::string chave = ptr.back();
+    if (pai.is_array()) {
+        if (chave != "-" && (chave.empty() || chave.size() > 9 || chave.find_first_not_of("0123456789") != std::string::npos ||
+                             std::stoul(chave) >= pai.size()))
+            throw ErroApp("Campo inválido: " + caminho);
+    } else if (!pai.is_object()) {
+        throw ErroApp("Campo inválido: " + caminho);
+    }
+    j[ptr] = valor;
+}
+
+}  // namespace
+
 Json Aplicacao::editar(const Json& args, bool deslizar) {
     const std::string caminho = texto(args, "caminho");
     const Json* valor = campo(args, "valor");
     if (!valor) throw ErroApp("Falta o valor.");
-    Json j = projeto::paraJson(p_);
     Json::json_pointer ptr;
+    std::vector<std::string> partes;
     try {
         ptr = Json::json_pointer(caminho);
+        for (Json::json_pointer q = ptr; !q.empty(); q = q.parent_pointer()) partes.insert(partes.begin(), q.back());
     } catch (const std::exception&) {
         throw ErroApp("Campo inválido: " + caminho);
     }
-    if (caminho.empty() || !j.contains(ptr.parent_pointer())) throw ErroApp("Campo inválido: " + caminho);
-    projeto::Projeto novo;
+    if (partes.empty()) throw ErroApp("Campo inválido: " + caminho);
+    // Only what the pointer reaches goes through JSON: one track, or the record without its tracks.
+    // The result is normalised as every record from outside is, so no edit can break the song.
+    std::function<void(projeto::Projeto&)> trocar;
+    std::optional<std::size_t> faixa;
     try {
-        Json& pai = j[ptr.parent_pointer()];
-        if (pai.is_array()) {
-            const std::string chave = ptr.back();
-            if (chave != "-" && (chave.empty() || chave.find_first_not_of("0123456789") != std::string::npos ||
-                                 std::stoul(chave) >= pai.size()))
+        if (partes[0] == "faixas" && partes.size() >= 3) {
+            const std::string& k = partes[1];
+            if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(k) >= p_.faixas.size())
                 throw ErroApp("Campo inválido: " + caminho);
-        } else if (!pai.is_object()) {
-            throw ErroApp("Campo inválido: " + caminho);
+            faixa = std::stoul(k);
+            Json jf = projeto::paraJson(p_.faixas[*faixa]);
+            std::string resto;
+            for (std::size_t i = 2; i < partes.size(); ++i) {
+                std::string t = partes[i];
+                for (std::size_t pos = 0; (pos = t.find('~', pos)) != std::string::npos; pos += 2) t.replace(pos, 1, "~0");
+                for (std::size_t pos = 0; (pos = t.find('/', pos)) != std::string::npos; pos += 2) t.replace(pos, 1, "~1");
+                resto += "/" + t;
+            }
+            porNoPonteiro(jf, Json::json_pointer(resto), *valor, caminho);
+            auto f = std::make_shared<projeto::Faixa>(projeto::faixaDe(jf));
+            const std::size_t i = *faixa;
+            trocar = [f, i](projeto::Projeto& p) {
+                p.faixas[i] = std::move(*f);
+                projeto::normalizar(p);
+            };
+        } else if (partes[0] != "faixas") {
+            std::vector<projeto::Faixa> guardadas;
+            guardadas.swap(p_.faixas);
+            Json j = projeto::paraJson(p_);
+            p_.faixas.swap(guardadas);
+            porNoPonteiro(j, ptr, *valor, caminho);
+            auto topo = std::make_shared<projeto::Projeto>(projeto::projetoDe(j));
+            trocar = [topo](projeto::Projeto& p) {
+                topo->faixas = std::move(p.faixas);
+                p = std::move(*topo);
+                projeto::normalizar(p);
+            };
+        } else {
+            Json j = projeto::paraJson(p_);  // the track list itself (add, replace): the whole record
+            porNoPonteiro(j, ptr, *valor, caminho);
+            auto novo = std::make_shared<projeto::Projeto>(projeto::carregar(j));
+            trocar = [novo](projeto::Projeto& p) { p = std::move(*novo); };
         }
-        j[ptr] = *valor;
-        novo = projeto::carregar(j);  // the one normalising load: the edit cannot break the record
     } catch (const ErroApp&) {
         throw;
     } catch (const projeto::ErroProjeto& e) {
@@ -537,7 +592,8 @@ Json Aplicacao::editar(const Json& args, bool deslizar) {
     } catch (const std::exception&) {
         throw ErroApp("Campo inválido: " + caminho);
     }
-    const auto trocar = [&novo](projeto::Projeto& p) { p = std::move(novo); };
+    // A change inside one track reaches the screen as that track alone.
+    parcial_ = faixa ? std::optional<std::size_t>(*faixa) : std::nullopt;
     if (deslizar) {
         // One undo step per slider drag: the first value marks, the drag's end closes the session.
         if (!deslizando_) historia_.marcar(p_);
@@ -584,7 +640,7 @@ void Aplicacao::renderizar() {
 }
 
 Json Aplicacao::executar(const std::string& c, const Json& args) {
-    if (c == "estado") return estado();
+    if (c == "estado") return estado(true);
     if (c == "tocar") {
         std::optional<double> desde;
         if (const Json* d = campo(args, "desde"); d && d->is_number()) desde = d->get<double>();

@@ -90,7 +90,7 @@ public:
     Json executar(const std::string& comando, const Json& args);
 
     // The screen's mirror: the state record and the project as last changed.
-    Json estado() const;
+    Json estado(bool comProjeto = true) const;
 
     // ---- the loop's side ----
     // Next time (relogio) a timer is due; infinity when none.
@@ -169,6 +169,7 @@ private:
     std::optional<std::string> arrasto_;  // snapshot taken when a pointer drag began
     std::uint64_t versaoP_ = 0;           // bumped by every change of p_
     std::uint64_t versaoEnviada_ = ~std::uint64_t{0};  // version of p_ the last mirror event carried
+    std::optional<std::size_t> parcial_;  // the next change touches this track only
 
     projeto::Historia historia_;
 

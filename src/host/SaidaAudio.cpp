@@ -89,6 +89,7 @@ void SaidaAudio::medir(double gasto, double periodo) noexcept {
     const double velho = carga_.load(std::memory_order_relaxed);
     carga_.store(velho + (c - velho) * 0.01, std::memory_order_relaxed);
     buffers_.fetch_add(1, std::memory_order_relaxed);
+    if (gasto > periodo) atrasados_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::vector<Dispositivo> dispositivos() {

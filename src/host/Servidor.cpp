@@ -223,6 +223,7 @@ Servidor::Servidor(const OpcoesServidor& o) : impl_(std::make_unique<Impl>()) {
     s.chave = o.chave.empty() ? app::hexAleatorio(16) : o.chave;
     s.svr.new_task_queue = [] { return new httplib::ThreadPool(48); };
     s.svr.set_keep_alive_timeout(2);
+    s.svr.set_tcp_nodelay(true);  // small answers leave at once, not after the peer's delayed ack
     s.svr.set_payload_max_length(MAX_ENVIO);
     s.svr.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");

@@ -1,0 +1,101 @@
+// The application's change path on a large song (512 bars, 16 tracks, a clip every 4 bars, dense
+// notes): undo mark + change + plan (with the player open) + the mirror event, and the working
+// copy's write on its worker.
+#include "app/Aplicacao.h"
+#include "app/armazem.h"
+#include "projeto/fabrica.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+struct Mudo : app::Ouvinte {
+    std::size_t bytes = 0;
+    void evento(const std::string&, const app::Json& d) override { bytes += d.size(); }
+};
+
+struct SaidaMuda : app::Saida {
+    void iniciar() override {}
+    void parar() override {}
+    double latencia() const override { return 0; }
+    std::string nome() const override { return "muda"; }
+};
+
+projeto::Projeto grande() {
+    projeto::Projeto p = projeto::projetoVazio();
+    p.faixas.clear();
+    p.compassos = 512;
+    const char* tipos[] = {"bateria", "synth", "sampler", "synth"};
+    for (int i = 0; i < 16; ++i) {
+        projeto::Faixa f = projeto::faixaNova(tipos[i % 4], i);
+        for (int b = 0; b < 512; b += 4) {
+            projeto::Clipe c = projeto::clipeNovo(f, b, 4);
+            if (c.notas) {
+                for (int t = 0; t < 64; ++t) {
+                    projeto::Nota n;
+                    n.p = 48 + (t * 7) % 24;
+                    n.t = t;
+                    n.d = 1;
+                    c.notas->push_back(n);
+                }
+            }
+            f.clipes.push_back(std::move(c));
+        }
+        p.faixas.push_back(std::move(f));
+    }
+    return p;
+}
+
+struct Banco {
+    std::filesystem::path pasta = std::filesystem::temp_directory_path() / "r9-app-bench";
+    Banco() {
+        std::filesystem::remove_all(pasta);
+        std::filesystem::create_directories(pasta);
+        app::usarArmazem((pasta / "kv.sqlite").string());
+    }
+    ~Banco() {
+        app::usarArmazem("");
+        std::filesystem::remove_all(pasta);
+    }
+};
+
+void BM_MudarProjetoGrande(benchmark::State& st) {
+    Banco banco;
+    Mudo mudo;
+    app::OpcoesAplicacao o;
+    o.abrirSaida = [](audio::AudioContext&) { return std::make_unique<SaidaMuda>(); };
+    app::Aplicacao a(std::move(o), mudo);
+    a.iniciar();
+    a.trocarProjeto(grande(), "");
+    a.executar("metro", {});  // opens the player: every change now compiles a plan
+    a.executar("metro", {});
+    a.sincronizar();
+    double v = 0;
+    for (auto _ : st) {
+        v = v > 0.9 ? 0.1 : v + 0.01;
+        a.executar("editar", {{"caminho", "/faixas/3/vol"}, {"valor", v}});
+        a.sincronizar();  // the plan is compiled and handed to the engine
+    }
+    st.counters["bytesEvento"] = static_cast<double>(mudo.bytes) / static_cast<double>(st.iterations() + 3);
+}
+BENCHMARK(BM_MudarProjetoGrande)->Unit(benchmark::kMillisecond);
+
+void BM_CopiaDeTrabalhoGrande(benchmark::State& st) {
+    Banco banco;
+    Mudo mudo;
+    app::Aplicacao a({}, mudo);
+    a.iniciar();
+    a.trocarProjeto(grande(), "");
+    a.sincronizar();
+    for (auto _ : st) {
+        a.autoSalvar();
+        a.sincronizar();
+    }
+}
+BENCHMARK(BM_CopiaDeTrabalhoGrande)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

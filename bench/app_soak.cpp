@@ -1,0 +1,160 @@
+// Soak: the demo plays on the null output at 128-frame buffers, in real time, while edits arrive
+// through the application at 100 a second (faders as slider sessions, effect parameters, tempo,
+// mute and solo). Counts what a listener would hear as gaps (buffers whose render took longer than
+// their period) and every allocation made on the audio thread.
+//
+//   app_soak [SEGUNDOS=600] [EDICOES_POR_SEGUNDO=100]
+#include "app/Laco.h"
+#include "app/armazem.h"
+#include "host/SaidaAudio.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <random>
+#include <thread>
+
+// The replaced global allocator pairs malloc with free; GCC cannot see that across the program.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+
+thread_local bool noAudio = false;
+std::atomic<std::uint64_t> alocacoesNoAudio{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (noAudio) alocacoesNoAudio.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Mudo : app::Ouvinte {
+    void evento(const std::string&, const app::Json&) override {}
+};
+
+class SaidaNulaApp : public app::Saida {
+public:
+    explicit SaidaNulaApp(std::unique_ptr<host::SaidaNula> s) : s_(std::move(s)) {}
+    void iniciar() override { s_->iniciar(); }
+    void parar() override { s_->parar(); }
+    double latencia() const override { return s_->latencia(); }
+    std::string nome() const override { return s_->nome(); }
+    host::SaidaNula& driver() { return *s_; }
+
+private:
+    std::unique_ptr<host::SaidaNula> s_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double segundos = argc > 1 ? std::atof(argv[1]) : 600;
+    const double taxa = argc > 2 ? std::atof(argv[2]) : 100;
+    const auto pasta = std::filesystem::temp_directory_path() / "r9-soak";
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    app::usarArmazem((pasta / "kv.sqlite").string());
+
+    std::atomic<SaidaNulaApp*> saida{nullptr};
+    app::OpcoesAplicacao o;
+    o.abrirSaida = [&saida](audio::AudioContext& ctx) -> std::unique_ptr<app::Saida> {
+        host::OpcoesSaida os;
+        os.buffer = 128;
+        // The driver's thread marks itself at its first buffer; from then on every allocation
+        // there is counted.
+        auto s = std::make_unique<SaidaNulaApp>(std::make_unique<host::SaidaNula>(
+            ctx, os, [](const float*, int, int) { noAudio = true; }, true));
+        saida = s.get();
+        return s;
+    };
+    Mudo mudo;
+    app::Laco laco(std::move(o), mudo);
+    laco.invocar("demo", app::Json::object()).get();
+    const app::Json est = laco.invocar("estado", app::Json::object()).get();
+    const std::size_t faixas = est["p"]["faixas"].size();
+    // Effect parameters of the demo's racks: (track, effect, parameter).
+    std::vector<std::string> params;
+    for (std::size_t f = 0; f < faixas; ++f) {
+        const auto& fx = est["p"]["faixas"][f].value("efeitos", app::Json::array());
+        for (std::size_t e = 0; e < fx.size(); ++e)
+            for (const auto& [k, v] : fx[e]["p"].items())
+                if (v.is_number())
+                    params.push_back("/faixas/" + std::to_string(f) + "/efeitos/" + std::to_string(e) + "/p/" + k);
+    }
+    {
+        app::Json r = laco.invocar("editar", {{"caminho", "/loop"}, {"valor", {{"ini", 0}, {"fim", 48}, {"ligado", true}}},
+                                              {"historico", false}}).get();
+        r = laco.invocar("tocar", app::Json::object()).get();
+        if (r.contains("erro")) {
+            std::fprintf(stderr, "não tocou: %s\n", r["erro"].get<std::string>().c_str());
+            return 1;
+        }
+    }
+    std::mt19937 acaso(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    const auto inicio = std::chrono::steady_clock::now();
+    auto proxima = inicio;
+    std::uint64_t edicoes = 0, recusas = 0;
+    double latMax = 0, latSoma = 0;
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() < segundos) {
+        const std::size_t f = edicoes % faixas;
+        app::Json r;
+        const auto t0 = std::chrono::steady_clock::now();
+        switch (edicoes % 10) {
+            case 0: case 1: case 2: case 3:
+                r = laco.invocar("deslizar", {{"caminho", "/faixas/" + std::to_string(f) + "/vol"}, {"valor", u(acaso)}}).get();
+                if (edicoes % 40 == 3) laco.invocar("deslizarFim", app::Json::object()).get();
+                break;
+            case 4: case 5: case 6:
+                if (!params.empty()) {
+                    const std::string& c = params[edicoes % params.size()];
+                    r = laco.invocar("editar", {{"caminho", c}, {"valor", 0.2 + 0.6 * u(acaso)}, {"redesenhar", nullptr}}).get();
+                }
+                break;
+            case 7:
+                r = laco.invocar("editar", {{"caminho", "/faixas/" + std::to_string(f) + "/mudo"}, {"valor", u(acaso) < 0.3},
+                                            {"historico", false}}).get();
+                break;
+            case 8:
+                r = laco.invocar("editar", {{"caminho", "/faixas/" + std::to_string(f) + "/solo"}, {"valor", u(acaso) < 0.1},
+                                            {"historico", false}}).get();
+                break;
+            default:
+                if (edicoes % 200 == 9) r = laco.invocar("bpm", {{"valor", 118 + 12 * u(acaso)}}).get();
+                break;
+        }
+        const double lat = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        latMax = std::max(latMax, lat);
+        latSoma += lat;
+        if (r.is_object() && r.contains("erro")) ++recusas;
+        ++edicoes;
+        proxima += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1 / taxa));
+        std::this_thread::sleep_until(proxima);
+    }
+    laco.invocar("parar", app::Json::object()).get();
+    SaidaNulaApp* s = saida.load();
+    std::printf("{\"segundos\": %.0f, \"edicoes\": %llu, \"recusadas\": %llu, \"buffers\": %llu, \"atrasados\": %llu, "
+                "\"alocacoesNoAudio\": %llu, \"invocarMedioMs\": %.3f, \"invocarMaxMs\": %.3f}\n",
+                segundos, static_cast<unsigned long long>(edicoes), static_cast<unsigned long long>(recusas),
+                static_cast<unsigned long long>(s ? s->driver().buffers() : 0),
+                static_cast<unsigned long long>(s ? s->driver().atrasados() : 0),
+                static_cast<unsigned long long>(alocacoesNoAudio.load()), 1000 * latSoma / std::max<std::uint64_t>(1, edicoes),
+                1000 * latMax);
+    laco.encerrar();
+    std::filesystem::remove_all(pasta);
+    return 0;
+}
