@@ -364,8 +364,11 @@ function publicar() {
 async function iniciar() {
   montarTopo();
   ligarTeclado();
-  if (['127.0.0.1', 'localhost'].includes(location.hostname) && !globalThis.__PONTE__) $('#bt-baixar').hidden = false;
-  $('#bt-dj').hidden = true;  // the DJ app is not served beside the program here
+  // "Baixar o app" stays hidden until there are installers to offer. The hand-off to the DJ app
+  // shows only where the DJ app is served beside the program.
+  fetch('../dj/index.html', { method: 'HEAD', cache: 'no-store' })
+    .then((r) => { if (!r.ok) $('#bt-dj').hidden = true; })
+    .catch(() => { $('#bt-dj').hidden = true; });
   // The whole state each time the event stream (re)opens: nothing is missed across a gap.
   ouvir(aoEvento, async () => {
     const e = await cmd('estado');
