@@ -61,7 +61,10 @@ export async function abrirTela(browser, s) {
   const pagina = await browser.newPage({ viewport: { width: 1440, height: 900 } });
   const erros = [];
   pagina.on('pageerror', (e) => erros.push(String(e)));
-  pagina.on('console', (m) => { if (m.type() === 'error') erros.push(m.text()); });
+  // The boot asks whether the DJ app is served beside the program; here it is not (a 404 by design).
+  pagina.on('console', (m) => {
+    if (m.type() === 'error' && !(m.location().url || '').endsWith('/dj/index.html')) erros.push(m.text());
+  });
   await pagina.goto(s.endereco);
   await pagina.waitForFunction(() => window.r9uvo && window.r9uvo.est.p && document.querySelector('#rolo .arr'));
   pagina.erros = erros;

@@ -145,6 +145,14 @@ describe('a tela', () => {
       p = await abrirTela(browser, s2);
       assert.equal(await p.inputValue('#nome'), 'Faixa que fica');
       assert.equal(await p.inputValue('#bpm'), '128');
+      // SIGTERM right after an edit writes the pending working copy before leaving.
+      await p.fill('#nome', 'Antes do SIGTERM');
+      await p.press('#nome', 'Enter');
+      await p.waitForFunction(() => document.title === 'Antes do SIGTERM · R9 URA');
+      await p.close();
+      const s3 = await reiniciar('SIGTERM');
+      p = await abrirTela(browser, s3);
+      assert.equal(await p.inputValue('#nome'), 'Antes do SIGTERM');
     });
   });
 
