@@ -53,8 +53,10 @@ async function cmd(nome, args = {}) {
 
 function aplicarEstado(e) {
   const redesenhar = e.redesenhar;
-  for (const [k, v] of Object.entries(e)) if (k !== 'redesenhar' && k !== 'pFaixa') est[k] = v;
-  if (e.pFaixa && est.p) est.p.faixas[e.pFaixa.i] = e.pFaixa.f;  // a change inside one track
+  for (const [k, v] of Object.entries(e)) if (!['redesenhar', 'pFaixa', 'pTopo'].includes(k)) est[k] = v;
+  // A change inside one track, or outside the tracks, comes as that part alone.
+  if (e.pFaixa && est.p) est.p.faixas[e.pFaixa.i] = e.pFaixa.f;
+  if (e.pTopo && est.p) est.p = { ...e.pTopo, faixas: est.p.faixas };
   if (!est.tocando) posicionarAgulha(est.pos, false);
   if (redesenhar === 'tudo') tudo();
   else if (redesenhar === 'topo') desenharTopo();

@@ -93,6 +93,7 @@ Aplicacao::Aplicacao(OpcoesAplicacao o, Ouvinte& ouvinte) : opcoes_(std::move(o)
 Aplicacao::~Aplicacao() {
     planejador_.esperar();
     escritor_.esperar();
+    historiador_.esperar();
     if (saida_) saida_->parar();
     saida_.reset();
     mv_.reset();
@@ -106,6 +107,29 @@ double Aplicacao::agora() const {
 }
 
 void Aplicacao::emitir(const std::string& nome, const Json& dados) { ouvinte_.evento(nome, dados); }
+
+std::shared_ptr<const projeto::Projeto> Aplicacao::instantaneo() {
+    if (!atual_ || versaoAtual_ != versaoP_) {
+        atual_ = std::make_shared<const projeto::Projeto>(p_);
+        versaoAtual_ = versaoP_;
+    }
+    return atual_;
+}
+
+void Aplicacao::marcar() {
+    historia_.marcar(instantaneo());
+    escreverHistoria();
+}
+
+// Undo steps are kept as text: the snapshots become text on their own worker.
+void Aplicacao::escreverHistoria() {
+    for (auto& s : historia_.paraEscrever()) {
+        historiador_.postar([this, s] {
+            auto texto = std::make_shared<const std::string>(projeto::paraTexto(*s));
+            postar([this, s, texto] { historia_.comoTexto(s.get(), *texto); });
+        });
+    }
+}
 
 void Aplicacao::aviso(const std::string& texto, int ms) { emitir("aviso", Json{{"texto", texto}, {"ms", ms}}); }
 
@@ -145,6 +169,7 @@ void Aplicacao::sincronizar() {
         planejador_.esperar();
         escritor_.esperar();
         renderizador_.esperar();
+        historiador_.esperar();
     } while (rodarCaixa());
 }
 
@@ -273,10 +298,22 @@ Json Aplicacao::estado(bool comProjeto) const {
 }
 
 void Aplicacao::emitirEstado(const char* redesenhar) {
-    const bool soUmaFaixa = parcial_ && versaoEnviada_ + 1 == versaoP_ && *parcial_ < p_.faixas.size();
-    Json e = estado(versaoEnviada_ != versaoP_ && !soUmaFaixa);
+    // One change since the last event, inside one track or outside the tracks: only that part goes.
+    const bool umPasso = versaoEnviada_ + 1 == versaoP_;
+    const bool soUmaFaixa = umPasso && parcial_ && *parcial_ < p_.faixas.size();
+    const bool soTopo = umPasso && !soUmaFaixa && parcialTopo_;
+    Json e = estado(versaoEnviada_ != versaoP_ && !soUmaFaixa && !soTopo);
     if (soUmaFaixa) e["pFaixa"] = Json{{"i", *parcial_}, {"f", projeto::paraJson(p_.faixas[*parcial_])}};
+    if (soTopo) {
+        std::vector<projeto::Faixa> guardadas;
+        guardadas.swap(p_.faixas);
+        Json topo = projeto::paraJson(p_);
+        p_.faixas.swap(guardadas);
+        topo.erase("faixas");
+        e["pTopo"] = std::move(topo);
+    }
     parcial_.reset();
+    parcialTopo_ = false;
     versaoEnviada_ = versaoP_;
     e["redesenhar"] = redesenhar ? Json(redesenhar) : Json(nullptr);
     emitir("estado", e);
@@ -291,7 +328,7 @@ void Aplicacao::mudar(const std::function<void(projeto::Projeto&)>& mudanca, boo
 
 void Aplicacao::mudar(const std::function<void(projeto::Projeto&)>& mudanca, bool historico, const char* redesenhar,
                       Depois depois) {
-    if (historico) historia_.marcar(p_);
+    if (historico) marcar();
     mudanca(p_);
     ++versaoP_;
     aplicarMix(std::move(depois));
@@ -304,7 +341,7 @@ void Aplicacao::agendarSalvar() { salvarEm_ = agora() + ESPERA_SALVAR; }
 void Aplicacao::aplicarMix(Depois depois) {
     // The planner pre-stretches the audio clips that follow the tempo (at edit time, not when play
     // starts) and, when the player exists, compiles the plan it will play.
-    auto instantaneo = std::make_shared<const projeto::Projeto>(p_);
+    auto instantaneo = this->instantaneo();
     const std::uint64_t geracao = ++geracaoPlano_;
     const bool comPlano = mv_ != nullptr;
     planejador_.postar([this, instantaneo, geracao, comPlano, depois = std::move(depois)]() mutable {
@@ -335,7 +372,7 @@ void Aplicacao::aplicarMix(Depois depois) {
 
 void Aplicacao::trocarProjeto(projeto::Projeto novo, const std::string& texto, std::vector<projeto::Amostra> amostras) {
     parar();
-    historia_.marcar(p_);
+    marcar();
     p_ = std::move(novo);
     ++versaoP_;
     carregarAmostras(amostras);
@@ -349,7 +386,8 @@ void Aplicacao::trocarProjeto(projeto::Projeto novo, const std::string& texto, s
 }
 
 void Aplicacao::desfazer(bool refazer) {
-    std::optional<projeto::Projeto> r = refazer ? historia_.refazer(p_) : historia_.desfazer(p_);
+    std::optional<projeto::Projeto> r = refazer ? historia_.refazer(instantaneo()) : historia_.desfazer(instantaneo());
+    escreverHistoria();
     if (!r) {
         aviso(refazer ? "Nada para refazer." : "Nada para desfazer.");
         return;
@@ -377,11 +415,15 @@ void Aplicacao::autoSalvar() {
         escrever.emplace_back(PREFIXO_AMOSTRA + id, Json{{"id", id}, {"nome", a.nome}, {"bytes", Json::binary(a.bytes)}});
         novas.push_back(id);
     }
-    escrever.emplace_back(CHAVE_ATUAL, Json{{"projeto", projeto::paraTexto(p_)}, {"amostras", std::move(lista)}});
+    Json registro{{"projeto", ""}, {"amostras", std::move(lista)}};
+    auto instantaneo = this->instantaneo();  // its text is made on the writer
     std::vector<std::string> apagar;
     for (const auto& id : descartar_) apagar.push_back(PREFIXO_AMOSTRA + id);
     ++escritas_;
-    escritor_.postar([this, escrever = std::move(escrever), apagar = std::move(apagar), novas = std::move(novas)] {
+    escritor_.postar([this, escrever = std::move(escrever), apagar = std::move(apagar), novas = std::move(novas),
+                      registro = std::move(registro), instantaneo]() mutable {
+        registro["projeto"] = projeto::paraTexto(*instantaneo);
+        escrever.emplace_back(CHAVE_ATUAL, std::move(registro));
         const bool ok = gravarLote(escrever, apagar);
         postar([this, ok, apagar, novas] {
             if (ok) {
@@ -592,11 +634,12 @@ Json Aplicacao::editar(const Json& args, bool deslizar) {
     } catch (const std::exception&) {
         throw ErroApp("Campo inválido: " + caminho);
     }
-    // A change inside one track reaches the screen as that track alone.
+    // A change inside one track, or outside the tracks, reaches the screen as that part alone.
     parcial_ = faixa ? std::optional<std::size_t>(*faixa) : std::nullopt;
+    parcialTopo_ = partes[0] != "faixas" && partes[0] != "compassos";  // the length cuts clips
     if (deslizar) {
         // One undo step per slider drag: the first value marks, the drag's end closes the session.
-        if (!deslizando_) historia_.marcar(p_);
+        if (!deslizando_) marcar();
         deslizando_ = true;
         mudar(trocar, false, nullptr);
         return Json::object();
@@ -612,7 +655,7 @@ Json Aplicacao::editar(const Json& args, bool deslizar) {
 }
 
 void Aplicacao::renderizar() {
-    const auto instantaneo = std::make_shared<const projeto::Projeto>(p_);
+    const auto instantaneo = this->instantaneo();
     aviso("Renderizando…", 60000);
     // The plan is compiled where the decoded samples live; the render itself on its own worker.
     planejador_.postar([this, instantaneo] {
@@ -659,6 +702,7 @@ Json Aplicacao::executar(const std::string& c, const Json& args) {
     } else if (c == "nome") {
         std::string n = aparado(texto(args, "texto"));
         if (n.empty()) n = "Sem nome";
+        parcialTopo_ = true;
         mudar([&n](projeto::Projeto& p) { p.nome = n; }, true, nullptr);
     } else if (c == "bpm") {
         const Json* v = campo(args, "valor");
@@ -672,6 +716,7 @@ Json Aplicacao::executar(const std::string& c, const Json& args) {
                 if (tocando_ && sessao == sessaoPlay_ && mv_) mv_->tocar(casa);
             };
         }
+        parcialTopo_ = true;
         mudar([bpm](projeto::Projeto& p) { p.bpm = bpm; }, true, "topo", std::move(depois));
         return Json{{"bpm", bpm}};  // the field shows the stored tempo even while it keeps the focus
     } else if (c == "raiz") {
@@ -700,8 +745,10 @@ Json Aplicacao::executar(const std::string& c, const Json& args) {
     } else if (c == "modo") {
         const std::string m = texto(args, "modo");
         if (m != "maior" && m != "menor") throw ErroApp("Modo inválido: use maior ou menor.");
+        parcialTopo_ = true;
         mudar([&m](projeto::Projeto& p) { p.tom.modo = m; }, true, "topo");
     } else if (c == "loop") {
+        parcialTopo_ = true;
         mudar([](projeto::Projeto& p) { p.loop.ligado = !p.loop.ligado; }, false, "topo");
     } else if (c == "metro") {
         garantirAudio();
@@ -740,10 +787,14 @@ Json Aplicacao::executar(const std::string& c, const Json& args) {
         deslizando_ = false;
         emitirEstado(nullptr);
     } else if (c == "arrastarInicio") {
-        arrasto_ = projeto::paraTexto(p_);
+        arrasto_ = instantaneo();
+        versaoArrasto_ = versaoP_;
     } else if (c == "arrastarFim") {
         // A drag that changed something is one undo step; one that did not leaves none.
-        if (arrasto_ && *arrasto_ != projeto::paraTexto(p_)) historia_.empurrar(std::move(*arrasto_));
+        if (arrasto_ && versaoArrasto_ != versaoP_ && projeto::paraTexto(*arrasto_) != projeto::paraTexto(p_)) {
+            historia_.marcar(arrasto_);
+            escreverHistoria();
+        }
         arrasto_.reset();
         emitirEstado(nullptr);
     } else if (c == "tutorialFeito") {

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "app/Arquivos.h"
+#include "app/Historico.h"
 #include "app/Trabalhador.h"
 #include "motor/Biblioteca.h"
 #include "motor/MotorVivo.h"
-#include "projeto/Historia.h"
 #include "projeto/Projeto.h"
 #include "projeto/arquivo.h"
 
@@ -109,7 +109,7 @@ public:
     // ---- what the commands are made of (also used by tests) ----
     const projeto::Projeto& projeto() const { return p_; }
     const projeto::MapaAmostras& amostras() const { return amostras_; }
-    const projeto::Historia& historia() const { return historia_; }
+    const Historico& historia() const { return historia_; }
     // The change path: undo mark, change, mix (plan, with the pre-stretch, on the planner), the
     // mirror event, autosave in 700 ms.
     void mudar(const std::function<void(projeto::Projeto&)>& mudanca, bool historico = true,
@@ -130,6 +130,9 @@ private:
     struct Pedido;
     double agora() const;
     void emitir(const std::string& nome, const Json& dados);
+    std::shared_ptr<const projeto::Projeto> instantaneo();
+    void marcar();
+    void escreverHistoria();
     void emitirEstado(const char* redesenhar);
     void agendarSalvar();
     using Depois = std::function<void(std::size_t novosEsticados)>;
@@ -166,12 +169,17 @@ private:
     bool metro_ = false;
     bool tutorial_ = false;
     Json mapaMidi_ = Json::object();
-    std::optional<std::string> arrasto_;  // snapshot taken when a pointer drag began
+    std::shared_ptr<const projeto::Projeto> arrasto_;  // the project when a pointer drag began
+    std::uint64_t versaoArrasto_ = 0;
     std::uint64_t versaoP_ = 0;           // bumped by every change of p_
     std::uint64_t versaoEnviada_ = ~std::uint64_t{0};  // version of p_ the last mirror event carried
     std::optional<std::size_t> parcial_;  // the next change touches this track only
+    bool parcialTopo_ = false;            // the next change touches no track
 
-    projeto::Historia historia_;
+    Historico historia_;
+    // The project as of its last change, shared read-only with the planner and the undo history.
+    std::shared_ptr<const projeto::Projeto> atual_;
+    std::uint64_t versaoAtual_ = 0;
 
     // autosave
     std::optional<double> salvarEm_;
@@ -205,6 +213,7 @@ private:
     Trabalhador planejador_;
     Trabalhador escritor_;
     Trabalhador renderizador_;
+    Trabalhador historiador_;
 };
 
 }  // namespace app
