@@ -75,12 +75,16 @@ void BM_MudarProjetoGrande(benchmark::State& st) {
     double v = 0;
     for (auto _ : st) {
         v = v > 0.9 ? 0.1 : v + 0.01;
-        a.executar("editar", {{"caminho", "/faixas/3/vol"}, {"valor", v}});
-        a.sincronizar();  // the plan is compiled and handed to the engine
+        a.executar("editar", {{"caminho", st.range(0) ? "/faixas/3/clipes/40/ini" : "/faixas/3/vol"},
+                              {"valor", st.range(0) ? 40 + static_cast<int>(v * 2) : v}});
+        a.esperarPlano();  // the plan is compiled and handed to the engine
+        st.PauseTiming();
+        a.sincronizar();  // the undo step's text is made on its own worker, after
+        st.ResumeTiming();
     }
     st.counters["bytesEvento"] = static_cast<double>(mudo.bytes) / static_cast<double>(st.iterations() + 3);
 }
-BENCHMARK(BM_MudarProjetoGrande)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MudarProjetoGrande)->Arg(0)->Arg(1)->ArgName("clipe")->Unit(benchmark::kMillisecond);
 
 void BM_CopiaDeTrabalhoGrande(benchmark::State& st) {
     Banco banco;

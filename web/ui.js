@@ -53,7 +53,8 @@ async function cmd(nome, args = {}) {
 
 function aplicarEstado(e) {
   const redesenhar = e.redesenhar;
-  for (const [k, v] of Object.entries(e)) if (!['redesenhar', 'pFaixa', 'pTopo'].includes(k)) est[k] = v;
+  for (const [k, v] of Object.entries(e)) if (!['redesenhar', 'pFaixa', 'pTopo', 'pClipe'].includes(k)) est[k] = v;
+  if (e.pClipe && est.p) est.p.faixas[e.pClipe.i].clipes[e.pClipe.k] = e.pClipe.c;
   // A change inside one track, or outside the tracks, comes as that part alone.
   if (e.pFaixa && est.p) est.p.faixas[e.pFaixa.i] = e.pFaixa.f;
   if (e.pTopo && est.p) est.p = { ...e.pTopo, faixas: est.p.faixas };

@@ -173,6 +173,11 @@ void Aplicacao::sincronizar() {
     } while (rodarCaixa());
 }
 
+void Aplicacao::esperarPlano() {
+    planejador_.esperar();
+    rodarCaixa();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Boot
 
@@ -303,7 +308,16 @@ void Aplicacao::emitirEstado(const char* redesenhar) {
     const bool soUmaFaixa = umPasso && parcial_ && *parcial_ < p_.faixas.size();
     const bool soTopo = umPasso && !soUmaFaixa && parcialTopo_;
     Json e = estado(versaoEnviada_ != versaoP_ && !soUmaFaixa && !soTopo);
-    if (soUmaFaixa) e["pFaixa"] = Json{{"i", *parcial_}, {"f", projeto::paraJson(p_.faixas[*parcial_])}};
+    if (soUmaFaixa) {
+        const projeto::Faixa& f = p_.faixas[*parcial_];
+        if (parcialClipe_ && *parcialClipe_ < f.clipes.size() && f.clipes.size() == clipesAntes_ &&
+            f.clipes[*parcialClipe_].id == clipeId_) {
+            // The clip alone, when normalising left the list as it was.
+            e["pClipe"] = Json{{"i", *parcial_}, {"k", *parcialClipe_}, {"c", projeto::paraJson(f.clipes[*parcialClipe_])}};
+        } else {
+            e["pFaixa"] = Json{{"i", *parcial_}, {"f", projeto::paraJson(f)}};
+        }
+    }
     if (soTopo) {
         std::vector<projeto::Faixa> guardadas;
         guardadas.swap(p_.faixas);
@@ -313,6 +327,7 @@ void Aplicacao::emitirEstado(const char* redesenhar) {
         e["pTopo"] = std::move(topo);
     }
     parcial_.reset();
+    parcialClipe_.reset();
     parcialTopo_ = false;
     versaoEnviada_ = versaoP_;
     e["redesenhar"] = redesenhar ? Json(redesenhar) : Json(nullptr);
@@ -570,6 +585,29 @@ void porNoPonteiro(Json& j, const Json::json_pointer& ptr, const Json& valor, co
 
 }  // namespace
 
+namespace {
+
+// An array index of a JSON pointer that names an existing element.
+std::size_t indice(const std::string& k, std::size_t tamanho, const std::string& caminho) {
+    if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos || std::stoul(k) >= tamanho)
+        throw ErroApp("Campo inválido: " + caminho);
+    return std::stoul(k);
+}
+
+// The pointer made of the reference tokens from `de` on (escaped again).
+std::string ponteiro(const std::vector<std::string>& partes, std::size_t de) {
+    std::string r;
+    for (std::size_t i = de; i < partes.size(); ++i) {
+        std::string t = partes[i];
+        for (std::size_t pos = 0; (pos = t.find('~', pos)) != std::string::npos; pos += 2) t.replace(pos, 1, "~0");
+        for (std::size_t pos = 0; (pos = t.find('/', pos)) != std::string::npos; pos += 2) t.replace(pos, 1, "~1");
+        r += "/" + t;
+    }
+    return r;
+}
+
+}  // namespace
+
 Json Aplicacao::editar(const Json& args, bool deslizar) {
     const std::string caminho = texto(args, "caminho");
     const Json* valor = campo(args, "valor");
@@ -586,29 +624,48 @@ Json Aplicacao::editar(const Json& args, bool deslizar) {
     // Only what the pointer reaches goes through JSON: one track, or the record without its tracks.
     // The result is normalised as every record from outside is, so no edit can break the song.
     std::function<void(projeto::Projeto&)> trocar;
-    std::optional<std::size_t> faixa;
+    std::optional<std::size_t> faixa, clipe;
     try {
         if (partes[0] == "faixas" && partes.size() >= 3) {
-            const std::string& k = partes[1];
-            if (k.empty() || k.size() > 9 || k.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoul(k) >= p_.faixas.size())
-                throw ErroApp("Campo inválido: " + caminho);
-            faixa = std::stoul(k);
-            Json jf = projeto::paraJson(p_.faixas[*faixa]);
-            std::string resto;
-            for (std::size_t i = 2; i < partes.size(); ++i) {
-                std::string t = partes[i];
-                for (std::size_t pos = 0; (pos = t.find('~', pos)) != std::string::npos; pos += 2) t.replace(pos, 1, "~0");
-                for (std::size_t pos = 0; (pos = t.find('/', pos)) != std::string::npos; pos += 2) t.replace(pos, 1, "~1");
-                resto += "/" + t;
+            const std::size_t i = indice(partes[1], p_.faixas.size(), caminho);
+            faixa = i;
+            const bool noClipe = partes[2] == "clipes" && partes.size() >= 5;
+            const bool semClipes = partes[2] != "clipes";
+            if (noClipe) {
+                // One clip: only that clip goes through JSON.
+                const std::size_t k = indice(partes[3], p_.faixas[i].clipes.size(), caminho);
+                Json jc = projeto::paraJson(p_.faixas[i].clipes[k]);
+                porNoPonteiro(jc, Json::json_pointer(ponteiro(partes, 4)), *valor, caminho);
+                auto c = std::make_shared<projeto::Clipe>(projeto::clipeDe(jc));
+                clipe = k;
+                clipesAntes_ = p_.faixas[i].clipes.size();
+                clipeId_ = p_.faixas[i].clipes[k].id;
+                trocar = [c, i, k](projeto::Projeto& p) {
+                    p.faixas[i].clipes[k] = std::move(*c);
+                    projeto::normalizar(p);
+                };
+            } else if (semClipes) {
+                // A field of the track itself: the track without its clips goes through JSON.
+                std::vector<projeto::Clipe> clipes;
+                clipes.swap(p_.faixas[i].clipes);
+                Json jf = projeto::paraJson(p_.faixas[i]);
+                p_.faixas[i].clipes.swap(clipes);
+                porNoPonteiro(jf, Json::json_pointer(ponteiro(partes, 2)), *valor, caminho);
+                auto f = std::make_shared<projeto::Faixa>(projeto::faixaDe(jf));
+                trocar = [f, i](projeto::Projeto& p) {
+                    f->clipes = std::move(p.faixas[i].clipes);
+                    p.faixas[i] = std::move(*f);
+                    projeto::normalizar(p);
+                };
+            } else {
+                Json jf = projeto::paraJson(p_.faixas[i]);
+                porNoPonteiro(jf, Json::json_pointer(ponteiro(partes, 2)), *valor, caminho);
+                auto f = std::make_shared<projeto::Faixa>(projeto::faixaDe(jf));
+                trocar = [f, i](projeto::Projeto& p) {
+                    p.faixas[i] = std::move(*f);
+                    projeto::normalizar(p);
+                };
             }
-            porNoPonteiro(jf, Json::json_pointer(resto), *valor, caminho);
-            auto f = std::make_shared<projeto::Faixa>(projeto::faixaDe(jf));
-            const std::size_t i = *faixa;
-            trocar = [f, i](projeto::Projeto& p) {
-                p.faixas[i] = std::move(*f);
-                projeto::normalizar(p);
-            };
         } else if (partes[0] != "faixas") {
             std::vector<projeto::Faixa> guardadas;
             guardadas.swap(p_.faixas);
@@ -636,6 +693,7 @@ Json Aplicacao::editar(const Json& args, bool deslizar) {
     }
     // A change inside one track, or outside the tracks, reaches the screen as that part alone.
     parcial_ = faixa ? std::optional<std::size_t>(*faixa) : std::nullopt;
+    parcialClipe_ = clipe;
     parcialTopo_ = partes[0] != "faixas" && partes[0] != "compassos";  // the length cuts clips
     if (deslizar) {
         // One undo step per slider drag: the first value marks, the drag's end closes the session.

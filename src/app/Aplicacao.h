@@ -101,8 +101,10 @@ public:
     bool rodarCaixa();
     // Called by the loop when something is posted (from a worker thread).
     void aoPostar(std::function<void()> acordar);
-    // Waits for both workers to finish what was handed to them, then runs what they posted.
+    // Waits for the workers to finish what was handed to them, then runs what they posted.
     void sincronizar();
+    // Waits for the planner alone (the plan of the last change is with the engine on return).
+    void esperarPlano();
     // Writes a pending working copy now and waits for the write (exit, signals).
     void encerrar();
 
@@ -174,6 +176,9 @@ private:
     std::uint64_t versaoP_ = 0;           // bumped by every change of p_
     std::uint64_t versaoEnviada_ = ~std::uint64_t{0};  // version of p_ the last mirror event carried
     std::optional<std::size_t> parcial_;  // the next change touches this track only
+    std::optional<std::size_t> parcialClipe_;  // ... and inside it this clip only
+    std::size_t clipesAntes_ = 0;
+    std::string clipeId_;
     bool parcialTopo_ = false;            // the next change touches no track
 
     Historico historia_;
