@@ -91,14 +91,7 @@ TEST(CliComandos, RenderCortaNaMusicaEContaCompassosDeUm) {
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.args);
-        fs::remove(t.caminho("r.wav"));
-        const Saida s = rodar(k.args);
-        EXPECT_EQ(s.status, k.status) << s.texto;
-        EXPECT_NE(s.texto.find(k.texto), std::string::npos) << s.texto;
-        if (k.quadros == 0) {
-            EXPECT_FALSE(fs::exists(t.caminho("r.wav")));
-            continue;
-        }
+        if (!rodarLinha(k.args, k.status, k.texto, t.caminho("r.wav"), k.quadros != 0)) continue;
         const auto b = bytesDe(t.caminho("r.wav"));
         const Wav w = cabecalho(b);
         ASSERT_TRUE(w.ok);
@@ -231,11 +224,8 @@ TEST(CliComandos, MedirEMasterizar) {
     };
     for (const Caso& k : erros) {
         SCOPED_TRACE(k.args);
-        const Saida s = rodar(k.args);
-        EXPECT_EQ(s.status, k.status) << s.texto;
-        EXPECT_NE(s.texto.find(k.texto), std::string::npos) << s.texto;
+        rodarLinha(k.args, k.status, k.texto, t.caminho("x.wav"), false);
     }
-    EXPECT_FALSE(fs::exists(t.caminho("x.wav")));
 }
 
 TEST(CliComandos, EsticarEGrafo) {
@@ -261,14 +251,7 @@ TEST(CliComandos, EsticarEGrafo) {
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.args);
-        fs::remove(t.caminho("o.wav"));
-        const Saida s = rodar(k.args);
-        EXPECT_EQ(s.status, k.status) << s.texto;
-        EXPECT_NE(s.texto.find(k.texto), std::string::npos) << s.texto;
-        if (k.razaoTamanho == 0) {
-            EXPECT_FALSE(fs::exists(t.caminho("o.wav")));
-            continue;
-        }
+        if (!rodarLinha(k.args, k.status, k.texto, t.caminho("o.wav"), k.razaoTamanho != 0)) continue;
         const Wav w = cabecalho(bytesDe(t.caminho("o.wav")));
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(w.canais, 1);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -35,6 +36,21 @@ inline Saida rodar(const std::string& args) {
     while (size_t n = fread(b.data(), 1, b.size(), p)) out.append(b.data(), n);
     int st = pclose(p);
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+// One row of a command table: runs `args` with `saida` removed first and checks the exit code and
+// that the output holds `texto`. When the row writes no file (`escreve` false) also checks that
+// `saida` was not written. Returns whether the caller should go on to read `saida`.
+inline bool rodarLinha(const std::string& args, int status, const std::string& texto, const fs::path& saida,
+                       bool escreve) {
+    fs::remove(saida);
+    const Saida s = rodar(args);
+    EXPECT_EQ(s.status, status) << s.texto;
+    EXPECT_NE(s.texto.find(texto), std::string::npos) << s.texto;
+    if (!escreve) {
+        EXPECT_FALSE(fs::exists(saida));
+    }
+    return escreve;
 }
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end of
