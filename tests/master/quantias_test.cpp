@@ -108,7 +108,7 @@ TEST(Quantias, CadaFaixaComprimeSoOSeuTom) {
     // Full strength: thresholds -15, -17 and -19 dB, ratios 2.6, 2.4 and 2.2, make-up 0.8, 0.6 and
     // 0.5 dB. A tone 10 dB over its band's threshold, with left and right a quarter turn apart (the
     // stereo-linked peak then moves only between its level and 3 dB under), is reduced by between
-    // (1 - 1/r) 7 and (1 - 1/r) 10 dB; a quiet tone in another band keeps its level plus make-up.
+    // (1 - 1/r) 9 and (1 - 1/r) 10 dB; a quiet tone in another band keeps its level plus make-up.
     struct Banda {
         double hz, limiar, razao, makeup;
     };
@@ -139,7 +139,9 @@ TEST(Quantias, CadaFaixaComprimeSoOSeuTom) {
             return 20 * std::log10(2 * std::hypot(re, im) / FS);
         };
         const double reducao = 20 * std::log10(A) + k.makeup - nivel(saida.l, k.hz);
-        EXPECT_GT(reducao, (1 - 1 / k.razao) * 7 - 0.1);
+        // Over a cycle the linked peak averages 0.9 dB under the top; with the attack faster than
+        // the release the smoothed reduction is at least the one of that average level.
+        EXPECT_GT(reducao, (1 - 1 / k.razao) * 9 - 0.2);
         EXPECT_LT(reducao, (1 - 1 / k.razao) * 10 + 0.1);
         EXPECT_NEAR(nivel(saida.l, outra.hz), 20 * std::log10(quieto) + outra.makeup, 0.1);
     }
