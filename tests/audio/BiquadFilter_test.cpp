@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "../comum/prototipos.h"
 
 using namespace audio;
 
@@ -134,6 +135,70 @@ TEST(BiquadFilter, MatchesTheFrameByFrameRecursion) {
                 for (std::size_t i = 0; i < n; ++i)
                     ASSERT_NEAR(y[i], ref[i], 1e-6 * pico) << "canal " << c << ", quadro " << i;
             }
+        }
+    }
+}
+
+namespace {
+
+// Steady-state gain in dB of the node for a sine at `hz`, measured by one DFT bin over whole
+// periods after the filter has settled.
+double ganhoMedido(BiquadFilterType tipo, float f0, float q, float ganho, double hz) {
+    const std::size_t n = 16384, inicio = 8192;
+    OfflineAudioContext ctx(1, n, kTaxa);
+    auto buf = ctx.createBuffer(1, n, kTaxa);
+    for (std::size_t i = 0; i < n; ++i) buf->getChannelData(0)[i] = static_cast<float>(0.5 * std::sin(2 * kPi * hz * i / kTaxa));
+    auto* s = ctx.createBufferSource();
+    s->setBuffer(buf);
+    BiquadFilterOptions fo;
+    fo.type = tipo;
+    fo.frequency = f0;
+    fo.Q = q;
+    fo.gain = ganho;
+    s->connect(*ctx.createBiquadFilter(fo)).connect(ctx.destination());
+    s->start(0);
+    auto b = ctx.startRendering();
+    // A whole number of periods from `inicio` on.
+    const std::size_t periodos = static_cast<std::size_t>(std::floor((n - inicio) * hz / kTaxa));
+    const std::size_t fim = inicio + static_cast<std::size_t>(std::floor(periodos * kTaxa / hz));
+    double re = 0, im = 0;
+    for (std::size_t i = inicio; i < fim; ++i) {
+        re += b->getChannelData(0)[i] * std::cos(2 * kPi * hz * i / kTaxa);
+        im += b->getChannelData(0)[i] * std::sin(2 * kPi * hz * i / kTaxa);
+    }
+    return 20 * std::log10(2 * std::hypot(re, im) / static_cast<double>(fim - inicio) / 0.5);
+}
+
+}  // namespace
+
+// The response the node gives, against the analogue prototypes of each type computed here (not
+// from the coefficient design under test). The API's Q is in dB for lowpass and highpass, a plain
+// quality for bandpass, notch, allpass and peaking, and unused by the shelves (slope 1).
+TEST(BiquadFilter, RespostaComoOPrototipoAnalogico) {
+    struct Caso {
+        BiquadFilterType tipo;
+        const char* prototipo;
+        float f0, q, ganho;
+        double qPrototipo;
+    };
+    const Caso casos[] = {
+        {BiquadFilterType::lowpass, "lowpass", 1000, 0, 0, 1.0},
+        {BiquadFilterType::lowpass, "lowpass", 5000, 12, 0, std::pow(10.0, 12 / 20.0)},
+        {BiquadFilterType::highpass, "highpass", 200, 6, 0, std::pow(10.0, 6 / 20.0)},
+        {BiquadFilterType::bandpass, "bandpass", 2000, 4, 0, 4},
+        {BiquadFilterType::notch, "notch", 3000, 2, 0, 2},
+        {BiquadFilterType::allpass, "allpass", 800, 0.7f, 0, 0.7},
+        {BiquadFilterType::peaking, "peaking", 1500, 1.5f, -9, 1.5},
+        {BiquadFilterType::lowshelf, "lowshelf", 300, 1, 10, 1 / std::sqrt(2.0)},
+        {BiquadFilterType::highshelf, "highshelf", 6000, 1, -6, 1 / std::sqrt(2.0)},
+    };
+    for (const Caso& k : casos) {
+        for (double razao : {0.25, 0.7, 1.0, 1.4, 3.0}) {
+            const double hz = k.f0 * razao;
+            SCOPED_TRACE(::testing::Message() << k.prototipo << " at " << k.f0 << " Hz, measured at " << hz << " Hz");
+            const double esperado = prototipos::ganhoDb(k.prototipo, k.ganho, k.qPrototipo, hz, k.f0, kTaxa);
+            if (esperado < -60) continue;  // a notch's centre: nothing left to measure
+            EXPECT_NEAR(ganhoMedido(k.tipo, k.f0, k.q, k.ganho, hz), esperado, 0.02);
         }
     }
 }

@@ -136,6 +136,53 @@ TEST(Oversampler, IgualAConvolucaoDiretaEmBlocosDeVariosTamanhos) {
 }
 
 
+TEST(Oversampler, SobeComoOSenoVerdadeiroEDesceSemDobrar) {
+    // Independent of the kernels: up-sampling a tone gives the tone itself at the higher rate,
+    // delayed by 64 input frames per 2x stage (96 for 4x); down-sampling brings it back, 128 (2x)
+    // or 192 (4x) frames late in all; a tone above the input's Nyquist written at the high rate
+    // does not fold back into the output.
+    const double sr = 44100;
+    for (int fator : {2, 4}) {
+        const double atrasoSobe = fator == 2 ? 64 : 96, atrasoTotal = fator == 2 ? 128 : 192;
+        for (double hz : {1000.0, 6000.0, 12000.0, 17000.0}) {
+            SCOPED_TRACE(::testing::Message() << "x" << fator << " at " << hz << " Hz");
+            Oversampler o(fator, 128);
+            double erroCima = 0, erroBaixo = 0;
+            for (int q = 0; q < 16; ++q) {
+                std::vector<float> x(128), y(128);
+                for (int i = 0; i < 128; ++i) x[i] = static_cast<float>(0.8 * std::sin(2 * kPi * hz * (q * 128 + i) / sr));
+                const float* u = o.up(x.data(), 128);
+                o.down(y.data(), 128);
+                if (q < 8) continue;  // past the filters' start
+                for (int m = 0; m < 128 * fator; ++m) {
+                    const double t = (q * 128.0 + static_cast<double>(m) / fator - atrasoSobe) / sr;
+                    erroCima = std::max(erroCima, std::fabs(u[m] - 0.8 * std::sin(2 * kPi * hz * t)));
+                }
+                for (int i = 0; i < 128; ++i) {
+                    const double t = (q * 128.0 + i - atrasoTotal) / sr;
+                    erroBaixo = std::max(erroBaixo, std::fabs(y[i] - 0.8 * std::sin(2 * kPi * hz * t)));
+                }
+            }
+            // Within -60 dB of the tone (the pass band of the half-band filters reaches past 17 kHz).
+            EXPECT_LT(erroCima, 0.8e-3);
+            EXPECT_LT(erroBaixo, 0.8e-3);
+        }
+        // A tone at 0.7 of the input rate, written straight into the high-rate buffer.
+        Oversampler o(fator, 128);
+        double resto = 0;
+        std::vector<float> zero(128, 0.0f), y(128);
+        for (int q = 0; q < 16; ++q) {
+            float* u = o.up(zero.data(), 128);
+            for (int m = 0; m < 128 * fator; ++m)
+                u[m] = static_cast<float>(0.8 * std::sin(2 * kPi * 0.7 * sr * (q * 128.0 * fator + m) / (sr * fator)));
+            o.down(y.data(), 128);
+            if (q >= 8)
+                for (float v : y) resto = std::max(resto, static_cast<double>(std::fabs(v)));
+        }
+        EXPECT_LT(resto, 0.8e-3) << "x" << fator;
+    }
+}
+
 // ---- Compressor ----
 
 // The compressor frame by frame with the C library's functions: the same curve, detector, envelope
@@ -334,6 +381,49 @@ TEST(CompressorKernel, AmostraInfinitaOuNaNNaoQuebraOEnvelope) {
                     ASSERT_NEAR(outA[ch][i], outB[ch][i], 2e-6) << estranho << " quadro " << f;
                 }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompressorKernel, ReducaoMedidaSegueLimiarERazao) {
+    // Independent of the kernel's formulas: a steady tone P dB over the threshold T with a hard
+    // knee settles at a gain reduction of (1 - 1/r)(P - T) dB (the meter reads the gain before the
+    // make-up), none under the threshold; the output then moves by 1/r of any change of input
+    // level. A 5 kHz tone has a peak every few frames, so the detector holds its peak level. The
+    // kernel starts from rest (full reduction) and its meter follows with a 0.325 s time
+    // constant: 3 s of tone let that start die out.
+    struct Caso {
+        float limiar, razao, picoDb;
+    };
+    auto rodar = [](const Caso& c, float* medidor) {
+        CompressorKernel k(44100, 2);
+        std::vector<float> x(128), a(128), b(128);
+        float* outs[2] = {a.data(), b.data()};
+        double soma = 0;
+        int n = 0;
+        for (int q = 0; q < 1034; ++q) {
+            for (int i = 0; i < 128; ++i)
+                x[i] = static_cast<float>(std::pow(10.0, c.picoDb / 20) * std::sin(2 * kPi * 5000 * (q * 128 + i) / 44100.0));
+            const float* ins[2] = {x.data(), x.data()};
+            k.process(ins, outs, 2, 128, c.limiar, 0, c.razao, 0.003f, 0.05f);
+            if (q >= 690)
+                for (float v : a) soma += static_cast<double>(v) * v, ++n;
+        }
+        *medidor = k.meteringGainDb();
+        return 10 * std::log10(soma / n);
+    };
+    for (const Caso c : {Caso{-20, 4, -10}, Caso{-20, 4, -4}, Caso{-30, 2, -12}, Caso{-12, 10, -2}, Caso{-12, 10, -20},
+                         Caso{-24, 1, -6}}) {
+        SCOPED_TRACE(::testing::Message() << "threshold " << c.limiar << " ratio " << c.razao << " peak " << c.picoDb);
+        float medidor = 0, medidor2 = 0;
+        const double nivel = rodar(c, &medidor);
+        EXPECT_NEAR(medidor, -(1 - 1 / c.razao) * std::max(0.0f, c.picoDb - c.limiar), 0.25);
+        // 2 dB more in, past the threshold: 2/r dB more out (under it, 2 dB).
+        const double nivel2 = rodar({c.limiar, c.razao, c.picoDb + 2}, &medidor2);
+        EXPECT_NEAR(nivel2 - nivel, c.picoDb >= c.limiar ? 2 / c.razao : 2.0, 0.1);
     }
 }
 

@@ -9,6 +9,8 @@ AQUI="$(cd "$(dirname "$0")" && pwd)"
 ORACULO="${1:-}"; ORACULO="${ORACULO:-$AQUI/../../../shared/tools/webaudio-oracle}"
 shift || true
 cd "$AQUI/graphs"
+# The browser that made the references, kept beside them.
+/usr/bin/chromium --version > chromium.txt
 if [ "$#" -gt 0 ]; then nomes=("$@"); else nomes=(*.json); nomes=("${nomes[@]%.json}"); fi
 for n in "${nomes[@]}"; do
   node "$ORACULO/render.mjs" "$n.json" "$n.wav" > /dev/null

@@ -1,3 +1,5 @@
+#include "executar.h"
+
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
 
@@ -7,38 +9,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Saida {
-    int status;
-    std::string texto;
-};
-
-// Runs r9ura with the given arguments (already shell-quoted), stdout and stderr together.
-Saida rodar(const std::string& args) {
-    std::string cmd = std::string("'") + R9URA_EXE + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> b{};
-    while (size_t n = fread(b.data(), 1, b.size(), p)) out.append(b.data(), n);
-    int st = pclose(p);
-    return {WEXITSTATUS(st), out};
-}
-
-fs::path pastaTemp() {
-    fs::path d = fs::temp_directory_path() / ("r9-cli-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-}
-
-}  // namespace
+using testecli::PastaTemp;
+using testecli::rodar;
 
 TEST(Cli, DemoEInfo) {
-    fs::path arq = pastaTemp() / "demo.r9uvo";
+    PastaTemp t;
+    fs::path arq = t.caminho("demo.r9uvo");
     auto demo = rodar("demo -o '" + arq.string() + "'");
     ASSERT_EQ(demo.status, 0) << demo.texto;
     auto info = rodar("info '" + arq.string() + "'");
@@ -59,7 +39,8 @@ TEST(Cli, DemoEInfo) {
 }
 
 TEST(Cli, ErrosClarosEmPortugues) {
-    fs::path d = pastaTemp();
+    PastaTemp t;
+    const fs::path& d = t.dir();
     std::ofstream(d / "lixo.r9uvo") << "isto não é json";
     std::ofstream(d / "outro.r9uvo") << R"({"formato": "outro"})";
     auto lixo = rodar("info '" + (d / "lixo.r9uvo").string() + "'");
@@ -97,13 +78,37 @@ TEST(Cli, GerarEAnalisar) {
     ASSERT_EQ(notas.status, 0) << notas.texto;
     auto j = nlohmann::json::parse(notas.texto);
     ASSERT_TRUE(j.is_array());
-    for (const auto& n : j) EXPECT_LT(n["t"].get<double>(), 16);
+    // A minor, one bar: every pitch in the scale, every note inside the bar.
+    const std::set<int> laMenor = {9, 11, 0, 2, 4, 5, 7};
+    for (const auto& n : j) {
+        EXPECT_EQ(laMenor.count(n["p"].get<int>() % 12), 1u) << n;
+        EXPECT_GE(n["t"].get<double>(), 0);
+        EXPECT_LE(n["t"].get<double>() + n["d"].get<double>(), 16) << n;
+    }
+    // Another seed, another idea (a generator that ignored the seed gives the same every time).
+    std::set<std::string> batidas, linhas;
+    for (int s = 1; s <= 4; ++s) {
+        batidas.insert(rodar("gerar batida --secao Drop --semente " + std::to_string(s) + " --json").texto);
+        linhas.insert(rodar("gerar notas --papel baixo --tom 'A menor' --compassos 1 --semente " + std::to_string(s) +
+                            " --json").texto);
+    }
+    EXPECT_GE(batidas.size(), 3u);
+    for (const auto& texto : batidas) {
+        const auto jb = nlohmann::json::parse(texto);
+        EXPECT_EQ(jb.size(), 5u);
+        for (const auto& [voz, linha] : jb.items()) {
+            ASSERT_EQ(linha.size(), 16u) << voz;
+            for (const auto& v : linha) EXPECT_TRUE(v == 0 || v == 1 || v == 2) << voz << ": " << v;
+        }
+    }
+    EXPECT_GE(linhas.size(), 3u);
     EXPECT_EQ(rodar("gerar notas --tom 'Z menor'").status, 2);
     EXPECT_EQ(rodar("analisar /caminho/que/nao/existe.wav").status, 1);
 }
 
 TEST(Cli, MidiIdaEVolta) {
-    fs::path d = pastaTemp();
+    PastaTemp t;
+    const fs::path& d = t.dir();
     std::string proj = (d / "demo-midi.r9uvo").string(), mid = (d / "demo.mid").string(),
                 volta = (d / "volta.r9uvo").string();
     ASSERT_EQ(rodar("demo -o '" + proj + "'").status, 0);

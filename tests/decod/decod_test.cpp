@@ -197,24 +197,28 @@ TEST(Decodificar, EntradaRuimDaErroEmPortugues) {
     struct Ruim {
         const char* nome;
         Bytes arq;
+        const char* texto;  // what the user reads
     };
+    const char* vazio = "O arquivo está vazio.";
+    const char* formato = "Formato de áudio não reconhecido ou arquivo danificado.";
+    const char* cortado = "O arquivo de áudio está incompleto (foi cortado no meio).";
     std::vector<Ruim> casos = {
-        {"vazio", {}},
-        {"texto", Bytes{'o', 'l', 'a', ' ', 'm', 'u', 'n', 'd', 'o', '\n'}},
-        {"cabecalho cortado", Bytes(bom.begin(), bom.begin() + 20)},
-        {"sem quadros", Bytes(bom.begin(), bom.begin() + 44)},
-        {"zero canais", com([](Bytes& b) { poe16(b, 22, 0); })},
-        {"taxa zero", com([](Bytes& b) { poe32(b, 24, 0); })},
-        {"taxa absurda", com([](Bytes& b) { poe32(b, 24, 0xFFFFFFFFu); })},
-        {"canais demais", com([](Bytes& b) { poe16(b, 22, 60000); })},
-        {"so um byte de audio", Bytes(bom.begin(), bom.begin() + 45)},
+        {"vazio", {}, vazio},
+        {"texto", Bytes{'o', 'l', 'a', ' ', 'm', 'u', 'n', 'd', 'o', '\n'}, formato},
+        {"cabecalho cortado", Bytes(bom.begin(), bom.begin() + 20), formato},
+        {"sem quadros", Bytes(bom.begin(), bom.begin() + 44), cortado},
+        {"zero canais", com([](Bytes& b) { poe16(b, 22, 0); }), formato},
+        {"taxa zero", com([](Bytes& b) { poe32(b, 24, 0); }), formato},
+        {"taxa absurda", com([](Bytes& b) { poe32(b, 24, 0xFFFFFFFFu); }), formato},
+        {"canais demais", com([](Bytes& b) { poe16(b, 22, 60000); }), formato},
+        {"so um byte de audio", Bytes(bom.begin(), bom.begin() + 45), cortado},
     };
     for (const auto& c : casos) {
         try {
             decod::decodificar(c.arq);
             ADD_FAILURE() << c.nome << ": devia falhar";
         } catch (const decod::ErroDecod& e) {
-            EXPECT_GT(std::strlen(e.what()), 5u) << c.nome;
+            EXPECT_STREQ(e.what(), c.texto) << c.nome;
         }
     }
 }

@@ -64,10 +64,22 @@ TEST(Servico, PedidosEmSequencia) {
     std::vector<std::future<master::Masterizado>> fs;
     for (int i = 0; i < 3; ++i) {
         master::Mix m;
-        m.canais = {sinais::seno(440, 0.1 * (i + 1), 44100, 1)};
+        m.canais = {sinais::seno(440, 0.1 * (i + 1), 44100, 1 + 0.5 * i)};
         fs.push_back(host::masterizar(std::move(m)));
     }
-    for (auto& f : fs) EXPECT_EQ(f.get().buffer.canais.size(), 2u);
+    // Each answer is its own request's: the input loudness follows the level sent (0.1, 0.2 and
+    // 0.3, so 6.02 and 9.54 dB over the first), and the output has that request's length (1, 1.5
+    // and 2 s).
+    std::vector<double> antes;
+    for (auto& f : fs) {
+        const auto r = f.get();
+        EXPECT_EQ(r.buffer.canais.size(), 2u);
+        EXPECT_EQ(r.buffer.canais[0].size(), static_cast<std::size_t>(std::lround((1 + 0.5 * antes.size()) * 44100)));
+        antes.push_back(r.info["antes"]["lufs"].get<double>());
+    }
+    ASSERT_EQ(antes.size(), 3u);
+    EXPECT_NEAR(antes[1] - antes[0], 20 * std::log10(2.0), 0.05);
+    EXPECT_NEAR(antes[2] - antes[0], 20 * std::log10(3.0), 0.05);
 }
 
 }  // namespace

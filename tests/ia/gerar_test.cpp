@@ -2,10 +2,15 @@
 // draw order gives, scale degrees, octave folding and the Camelot judgement.
 #include "ia/gerar.h"
 
+#include "projeto/teoria.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <deque>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -232,6 +237,35 @@ TEST(GerarNotas, SementeReproduzAIdeia) {
         ASSERT_GE(v, 0.0);
         ASSERT_LT(v, 1.0);
     }
+    // Other seeds give other ideas, each in key and inside its bars.
+    for (const auto& [raiz, modo] : {std::pair{2, "menor"}, std::pair{7, "maior"}}) {
+        const projeto::Tom tom = tomDe(raiz, modo);
+        const auto& escala = projeto::ESCALAS(modo);
+        for (const char* tipo : {"baixo", "stab", "pad", "lead"}) {
+            SCOPED_TRACE(::testing::Message() << tipo << " in " << raiz << " " << modo);
+            std::set<std::vector<std::tuple<int, double, double>>> ideias;
+            for (std::uint64_t semente = 1; semente <= 12; ++semente) {
+                const auto notas = ia::gerarNotas(tipo, tom, 2, ia::rndSemente(semente));
+                ASSERT_FALSE(notas.empty());
+                std::vector<std::tuple<int, double, double>> ideia;
+                for (const auto& n : notas) {
+                    ideia.emplace_back(n.p, n.t, n.d);
+                    const int classe = ((n.p - raiz) % 12 + 12) % 12;
+                    EXPECT_NE(std::find(escala.begin(), escala.end(), classe), escala.end()) << "pitch " << n.p;
+                    EXPECT_GE(n.t, 0);
+                    EXPECT_GT(n.d, 0);
+                    EXPECT_LE(n.t + n.d, 2 * 16) << "note at " << n.t;
+                }
+                ideias.insert(ideia);
+            }
+            // Pads hold chords from a short list of progressions; the lines vary far more.
+            EXPECT_GE(ideias.size(), std::string(tipo) == "pad" ? 2u : 8u);
+        }
+    }
+    ia::Rnd a = ia::rndSemente(1), b = ia::rndSemente(2);
+    int iguais = 0;
+    for (int i = 0; i < 100; ++i) iguais += a() == b();
+    EXPECT_LT(iguais, 3);
 }
 
 TEST(Pegar, FicaDentroDaLista) {

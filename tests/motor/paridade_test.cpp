@@ -224,6 +224,12 @@ TEST_P(Paridade, IgualAoChromium) {
         std::ofstream(caminho(std::string(c.nome) + ".json")) << c.oraculo().dump(1) << "\n";
         GTEST_SKIP() << "grafo gravado: renderize com tests/motor/refazer-paridade.sh";
     }
+    // The committed graph is the one Chromium rendered: it must still be the sound described here
+    // (a change to the description without new references fails here, not as a vague mismatch).
+    std::ifstream arq(caminho(std::string(c.nome) + ".json"));
+    ASSERT_TRUE(arq) << c.nome;
+    const json comitado = json::parse(arq);
+    EXPECT_EQ(comitado, c.oraculo()) << c.nome << ": graph changed; rewrite and re-render (see tests/motor/README.md)";
     // Our reading of the same graph first: the oracle file and the engine describe one sound.
     auto ref = audio::readWavFloat(caminho(std::string(c.nome) + ".wav"));
     ASSERT_EQ(ref->length(), QUADROS);
@@ -235,7 +241,7 @@ TEST_P(Paridade, IgualAoChromium) {
     EXPECT_LT(db, c.limiteDb) << c.nome;
     // The engine builds exactly the graph the oracle file describes: r9_audio rendering that file
     // gives the same samples. What remains against Chromium is then the graph library's own.
-    auto doArquivo = audio::renderGraphJson(c.oraculo()).buffer;
+    auto doArquivo = audio::renderGraphJson(comitado).buffer;
     EXPECT_LT(erroDb(*doArquivo, *nosso), -100) << c.nome;
     // The reference is not silence: the sound really played.
     double pico = 0;

@@ -8,6 +8,8 @@ set -euo pipefail
 AQUI="$(cd "$(dirname "$0")" && pwd)"
 ORACULO="${1:-$AQUI/../../../shared/tools/webaudio-oracle}"
 cd "$AQUI/paridade"
+# The browser that made the references, kept beside them.
+/usr/bin/chromium --version > chromium.txt
 for f in *.json; do
   node "$ORACULO/render.mjs" "$f" "${f%.json}.wav" > /dev/null
   echo "${f%.json}.wav"

@@ -59,13 +59,25 @@ std::size_t primeiro(const motor::Audio& a, double limiar, std::size_t desde = 0
 }
 
 TEST(Render, ComprimentoDaMusicaEDoCorte) {
-    // 64 bars at 124 BPM: 123.87 s of song plus the 2-second tail.
+    // 64 bars at 124 BPM: 123.87 s of song plus the 2-second tail, rounded up to whole frames.
     EXPECT_EQ(motor::quadrosRender(124, 0, 64, 44100), 5550910u);
-    EXPECT_EQ(static_cast<std::size_t>(std::floor(64 * 240.0 / 124 * 44100 + 0.5)), 5462710u);
-    // A real render has exactly that length once the master delay is cut.
-    auto a = render(vazio(2));
-    EXPECT_EQ(a.quadros(), motor::quadrosRender(124, 0, 2, TAXA));
+    // From bar 3 to bar 5.5: 2.5 bars (4.839 s) plus the tail, 301587.1 frames rounded up.
+    EXPECT_EQ(motor::quadrosRender(124, 3, 5.5, 44100), 301588u);
+    // The export of that song cuts at its end, 64 x 240 / 124 s: 5462710 frames written.
+    Projeto longa = vazio(64);
+    const std::vector<std::vector<float>> mudo(1, std::vector<float>(motor::quadrosRender(124, 0, 64, 44100)));
+    EXPECT_EQ(motor::wav(mudo, 44100, motor::fimDaMusica(longa)).size(), 44 + 5462710u * 2);
+
+    // A real render at a tempo whose bars are not whole frames: 3 bars at 133 BPM and 48 kHz are
+    // 259849.6 frames of song plus the tail, 355850 frames in all once the master delay is cut;
+    // the export keeps the song's 259850.
+    motor::OpcoesRender o;
+    o.taxa = 48000;
+    const Projeto p = vazio(3, 133);
+    auto a = render(p, o);
     ASSERT_EQ(a.canais.size(), 2u);
+    EXPECT_EQ(a.quadros(), 355850u);
+    EXPECT_EQ(motor::wav(a.canais, a.taxa, motor::fimDaMusica(p)).size(), 44 + 259850u * 4);
 }
 
 TEST(Render, ProjetoVazioEhSilencio) {
@@ -76,10 +88,11 @@ TEST(Render, ProjetoVazioEhSilencio) {
 }
 
 TEST(Render, LatenciaDoMestreEhMedidaERemovida) {
-    const int lat = motor::latenciaMestre(TAXA);
-    // Two look-ahead compressors in the master chain.
-    EXPECT_GT(lat, 0);
-    EXPECT_EQ(motor::latenciaMestre(TAXA), lat);
+    // Two compressors in the master chain, each looking ahead 6 ms (floor(0.006 x rate) frames).
+    for (const auto& [taxa, quadros] : {std::pair{44100.0, 264}, std::pair{48000.0, 288}, std::pair{96000.0, 576}}) {
+        EXPECT_EQ(motor::latenciaMestre(taxa), 2 * quadros) << taxa;
+        EXPECT_EQ(motor::latenciaMestre(taxa), 2 * quadros) << taxa << ", remembered";
+    }
     Projeto p = vazio(1);
     p.faixas.push_back(bateria({{"kick", 0, 1}}));
     auto a = render(p);
