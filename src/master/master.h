@@ -1,5 +1,5 @@
 // The mastering service: a mix in, the mastered stereo mix and its report out. Runs on the
-// caller's thread (host::masterizar runs it on the mastering worker).
+// caller's thread (app::masterizar runs it on the mastering worker).
 #pragma once
 
 #include <string_view>

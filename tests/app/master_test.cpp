@@ -1,6 +1,6 @@
 // The mastering service: worker round trip, mono in stereo out, modes, errors that leave the
 // worker serving.
-#include "host/Mestre.h"
+#include "app/Mestre.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ TEST(Servico, MonoViraEstereoIgual) {
     mix.taxa = 44100;
     mix.canais.push_back(sinais::musica(44100, 6, 0.3).l);
     const std::size_t n = mix.canais[0].size();
-    auto r = host::masterizar(std::move(mix), "streaming").get();
+    auto r = app::masterizar(std::move(mix), "streaming").get();
     ASSERT_EQ(r.buffer.canais.size(), 2u);
     EXPECT_EQ(r.buffer.canais[0].size(), n);
     EXPECT_EQ(r.buffer.canais[0], r.buffer.canais[1]);
@@ -29,7 +29,7 @@ TEST(Servico, ModoDesconhecidoEhPista) {
     master::Mix mix;
     const auto m = sinais::musica(44100, 6, 0.3);
     mix.canais = {m.l, m.r};
-    auto r = host::masterizar(std::move(mix), "radio").get();
+    auto r = app::masterizar(std::move(mix), "radio").get();
     EXPECT_NEAR(r.info["depois"]["lufs"].get<double>(), -8.0, 0.1);
     const auto& c = r.buffer.canais;
     const auto a = master::analisarSinal(c[0].data(), c[1].data(), c[0].size(), 44100);
@@ -39,7 +39,7 @@ TEST(Servico, ModoDesconhecidoEhPista) {
 TEST(Servico, ErrosEmPortuguesEOTrabalhadorContinua) {
     auto erro = [](master::Mix m) {
         try {
-            host::masterizar(std::move(m)).get();
+            app::masterizar(std::move(m)).get();
         } catch (const std::runtime_error& e) {
             return std::string(e.what());
         }
@@ -56,7 +56,7 @@ TEST(Servico, ErrosEmPortuguesEOTrabalhadorContinua) {
     // Later requests still work.
     master::Mix ok;
     ok.canais = {std::vector<float>(1000, 0.0f)};
-    auto r = host::masterizar(std::move(ok)).get();
+    auto r = app::masterizar(std::move(ok)).get();
     EXPECT_EQ(r.info["antes"]["lufs"], -70.0);
 }
 
@@ -65,7 +65,7 @@ TEST(Servico, PedidosEmSequencia) {
     for (int i = 0; i < 3; ++i) {
         master::Mix m;
         m.canais = {sinais::seno(440, 0.1 * (i + 1), 44100, 1 + 0.5 * i)};
-        fs.push_back(host::masterizar(std::move(m)));
+        fs.push_back(app::masterizar(std::move(m)));
     }
     // Each answer is its own request's: the input loudness follows the level sent (0.1, 0.2 and
     // 0.3, so 6.02 and 9.54 dB over the first), and the output has that request's length (1, 1.5

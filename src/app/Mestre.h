@@ -8,10 +8,10 @@
 
 #include "master/master.h"
 
-namespace host {
+namespace app {
 
 // master::masterizarAgora on the mastering worker. The future fails with std::runtime_error
 // carrying a Portuguese text. Pass the mix with std::move to let its channels move to the worker.
 std::future<master::Masterizado> masterizar(master::Mix buf, std::string_view modo = "pista");
 
-}  // namespace host
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "host/Mestre.h"
+#include "app/Mestre.h"
 
 #include <exception>
 #include <memory>
@@ -6,12 +6,12 @@
 
 #include "app/Trabalhador.h"
 
-namespace host {
+namespace app {
 
 namespace {
 
-app::Trabalhador& trabalhador() {
-    static app::Trabalhador t;  // made on first use, kept for the run
+Trabalhador& trabalhador() {
+    static Trabalhador t;  // made on first use, kept for the run
     return t;
 }
 
@@ -38,4 +38,4 @@ std::future<master::Masterizado> masterizar(master::Mix buf, std::string_view mo
     return futuro;
 }
 
-}  // namespace host
+}  // namespace app
