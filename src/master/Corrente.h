@@ -42,7 +42,7 @@ public:
     void processarLimiteBloco(Par* x, std::size_t n) noexcept;
 
     // Output frame i carries input frame i - latencia().
-    int latencia() const noexcept { return limitador_.antecipacao() + 6; }
+    int latencia() const noexcept { return limitador_.antecipacao() + DetectorPico::ATRASO; }
     const Medidor& medidor() const noexcept { return medidor_; }
     const DetectorPico& detector() const noexcept { return detector_; }
     const Limitador& limitador() const noexcept { return limitador_; }

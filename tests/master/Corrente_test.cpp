@@ -36,9 +36,9 @@ sinais::Estereo rodar(master::Corrente& c, const sinais::Estereo& in, double fs)
 TEST(Corrente, LatenciaPorTaxa) {
     master::Corrente c;
     c.preparar(44100);
-    EXPECT_EQ(c.latencia(), 221 + 6);
+    EXPECT_EQ(c.latencia(), 221 + master::DetectorPico::ATRASO);
     c.preparar(48000);
-    EXPECT_EQ(c.latencia(), 240 + 6);
+    EXPECT_EQ(c.latencia(), 240 + master::DetectorPico::ATRASO);
 }
 
 TEST(Corrente, NeutraEhPassaTudoAtrasado) {
@@ -132,7 +132,7 @@ TEST(Limitador, CliqueCheioMergulhaAntesESobeDepois) {
     lim.preparar(fs, -1.0);
     const int A = lim.antecipacao();
     const int clique = 1000;
-    const int chegada = clique + A + 6;  // output frame of the click
+    const int chegada = clique + A + master::DetectorPico::ATRASO;  // output frame of the click
     std::vector<double> ganho, saida;
     for (int i = 0; i < 40000; ++i) {
         double l = i == clique ? 1.0 : 0.0, r = 0;
