@@ -115,11 +115,11 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     const std::size_t total = n + lat;
 
     // The stages before the push are the same in every pass: the first pass keeps their output
-    // (exact doubles) and later passes replay it. The output of the pass is kept in doubles; its
-    // true peak is measured once at the end, from the output of the best push (the last pass run
-    // always is that one), which equals what the chain's output detector would have read.
+    // (exact doubles) and later passes replay it. Once the first pass has read an input frame it
+    // is no longer needed, so every pass writes its output over `l` and `r` (rounded to float, as
+    // it is delivered). The true peak is measured once at the end, on that output of the best
+    // push (the last pass run always is that one).
     std::vector<Par> cache(total);
-    std::vector<Par> saida(n);
     bool gravado = false;
 
     auto passada = [&](double empurrao) {
@@ -140,7 +140,10 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
             }
             c.processarLimiteBloco(bloco, k);
             for (std::size_t j = 0; j < k; ++j)
-                if (ini + j >= lat) saida[ini + j - lat] = bloco[j];
+                if (ini + j >= lat) {
+                    l[ini + j - lat] = static_cast<float>(bloco[j][0]);
+                    r[ini + j - lat] = static_cast<float>(bloco[j][1]);
+                }
         }
         gravado = true;
         return c.medidor().integrado();
@@ -153,11 +156,8 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     cache = {};
 
     DetectorPico pico;
-    for (std::size_t i = 0; i < n; ++i) {
-        pico.acumular(saida[i][0], saida[i][1]);
-        l[i] = static_cast<float>(saida[i][0]);
-        r[i] = static_cast<float>(saida[i][1]);
-    }
+    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
+    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);  // the last intervals
     res.depois.picoReal = dbtp(pico.maximo());
 
     res.ajustes.entradaDb = c.ajustes.entradaDb;

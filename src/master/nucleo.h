@@ -68,7 +68,7 @@ struct Resultado {
 // Masters n frames of `l` and `r` (overwritten with the master) at fs Hz to the loudness `alvo`
 // with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. Throws
 // std::invalid_argument (Portuguese text) for an unusable rate or target and std::bad_alloc when
-// the working memory (32 bytes per frame) cannot be had.
+// the working memory (16 bytes per frame) cannot be had.
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto);
 
 // The report as JSON text, numbers with two decimals.

@@ -246,7 +246,8 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     EXPECT_GE(res.busca.empurroes.size(), 2u);
     double picoReal = 0;
     EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
-    EXPECT_EQ(res.depois.picoReal, picoReal);
+    // The report measures the float output it delivers; the chain's detector saw the doubles.
+    EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
 }
 
 TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
