@@ -7,7 +7,7 @@ namespace master {
 
 void Limitador::preparar(double fs, double teto) {
     teto_ = teto;
-    C_ = std::pow(10.0, (teto_ - 0.15) / 20.0);
+    C_ = std::pow(10.0, (teto_ - MARGEM_DB) / 20.0);
     rc_ = std::exp(-1.0 / (fs * 0.080));
     A_ = static_cast<int>(std::max(1L, std::lround(fs * 0.005)));
     fila_.assign(static_cast<std::size_t>(A_) + 2, Exigencia{0, 1.0});

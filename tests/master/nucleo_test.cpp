@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "master/Corrente.h"
+#include "master/Limitador.h"
 #include "sinais.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST(Masterizar, CurtoDemaisMasComPico) {
     EXPECT_EQ(res.ajustes.entradaDb, 24.0);
     EXPECT_NEAR(res.antes.picoReal, -6.02, 0.05);
     // The output is limited: no sample above the linear ceiling.
-    EXPECT_LE(sinais::picoAmostra(l), std::pow(10, -1.15 / 20) * (1 + 1e-6));
+    EXPECT_LE(sinais::picoAmostra(l), std::pow(10, (-1 - master::Limitador::MARGEM_DB) / 20) * (1 + 1e-6));
 }
 
 TEST(Masterizar, NadaEscritoSemQuadros) {
