@@ -103,8 +103,8 @@ def main():
     tmp = tempfile.mkdtemp(prefix="r9-teto-")
     exe = compilar(tmp)
     falhas = 0
-    print("| saída | alvo | relatório dBTP | referência 32x | libebur128 | ffmpeg | I (libebur128) | passadas |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| saída | alvo | relatório dBTP | referência 32x | libebur128 | ffmpeg | I (libebur128) |")
+    print("|---|---|---|---|---|---|---|")
     for mix in ("quieta", "alta", "rosa5min"):
         for modo, (lufs, teto) in ALVOS.items():
             saida = os.path.join(tmp, f"{mix}-{modo}.wav")
@@ -117,10 +117,9 @@ def main():
             ref = pico_referencia(ler(saida))
             i, _, tp = ebur128(exe, saida)
             ff = ffmpeg_pico(saida)
-            passadas = info.get("passadas", "?")
             ok = tp <= teto and ff <= teto and abs(nosso - ref) <= 0.2 and abs(i - lufs) <= 0.3
             falhas += not ok
-            print(f"| {mix} | {modo} | {nosso:.2f} | {ref:.2f} | {tp:.2f} | {ff:.1f} | {i:.2f} | {passadas} |"
+            print(f"| {mix} | {modo} | {nosso:.2f} | {ref:.2f} | {tp:.2f} | {ff:.1f} | {i:.2f} |"
                   + ("" if ok else " FALHA"))
     if not a.sem_velocidade:
         rosa = os.path.join(a.mixes, "rosa5min.wav")
