@@ -14,8 +14,8 @@ namespace master {
 class Limitador {
 public:
     // The ceiling the limiter aims at lies this far under `teto`: room for meters whose
-    // interpolator reads a slow signal up to about 0.16 dB high (libebur128 does on a master held
-    // at its ceiling), so that they too read at or under `teto`.
+    // interpolator reads a master held at its ceiling high (libebur128 by 0.16 to 0.19 dB), so
+    // that they too read at or under `teto`.
     static constexpr double MARGEM_DB = 0.2;
 
     void preparar(double fs, double teto);
