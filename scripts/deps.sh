@@ -12,6 +12,7 @@ PACOTES=(
   python3 python3-mido unzip sox
   libebur128-dev
   bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.py, scripts/comparar-esticar.sh
+  python3-numpy ffmpeg  # scripts/gerar-mixes-master.py, scripts/medir-teto.py
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
