@@ -249,6 +249,13 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
     // The report measures the float output it delivers; the chain's detector saw the doubles.
     EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
+
+    // The replay from a temporary file (no memory allowed) gives the same master and report.
+    auto emArquivo = in;
+    const auto resArquivo = master::masterizarSinal(emArquivo.l.data(), emArquivo.r.data(), emArquivo.size(), fs, -8, -1, 0);
+    EXPECT_EQ(emArquivo.l, out.l);
+    EXPECT_EQ(emArquivo.r, out.r);
+    EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
 }
 
 TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
