@@ -13,6 +13,7 @@ PACOTES=(
   libebur128-dev
   bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.py, scripts/comparar-esticar.sh
   chromium fonts-noto-color-emoji fonts-dejavu-core  # the screen's tests (tests/web, playwright-core from npm)
+  python3-numpy ffmpeg  # scripts/gerar-mixes-master.py, scripts/medir-teto.py
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

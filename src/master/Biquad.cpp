@@ -29,6 +29,17 @@ Coef passaBaixa(double f, double fs) {
     return k;
 }
 
+Coef passaBaixaQ(double f, double fs, double q) {
+    const auto [c, s] = angulo(f, fs);
+    const double alfa = s / (2.0 * q);
+    Coef k;
+    k.b0 = k.b2 = (1.0 - c) / 2.0 / (1.0 + alfa);
+    k.b1 = (1.0 - c) / (1.0 + alfa);
+    k.a1 = -2.0 * c / (1.0 + alfa);
+    k.a2 = (1.0 - alfa) / (1.0 + alfa);
+    return k;
+}
+
 Coef passaAlta(double f, double fs) {
     const auto [c, s] = angulo(f, fs);
     const double alfa = s / std::sqrt(2.0);

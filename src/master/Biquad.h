@@ -15,6 +15,8 @@ struct Coef {
 // Butterworth sections (RBJ cookbook, alpha = sin(w0)/sqrt(2)); two in cascade make an LR4.
 Coef passaBaixa(double f, double fs);
 Coef passaAlta(double f, double fs);
+// Low-pass section of quality q (RBJ cookbook, alpha = sin(w0)/(2q)).
+Coef passaBaixaQ(double f, double fs, double q);
 // Tone sections of the chain (RBJ cookbook; shelves with alpha = sin(w0)/1.414).
 Coef prateleiraGrave(double f, double fs, double ganhoDb);
 Coef sino(double f, double fs, double q, double ganhoDb);

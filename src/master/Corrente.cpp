@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace master {
 
@@ -29,6 +30,13 @@ void Corrente::preparar(double fs) {
     comp_[0].configurar(-9 - 6 * f, 1 + 1.6 * f, 6, 30, 160, 0.8 * f, fs);
     comp_[1].configurar(-11 - 6 * f, 1 + 1.4 * f, 6, 15, 120, 0.6 * f, fs);
     comp_[2].configurar(-13 - 6 * f, 1 + 1.2 * f, 6, 5, 90, 0.5 * f, fs);
+
+    // Butterworth poles: section k has quality 1 / (2 cos((2k + 1) pi / 16)).
+    const double fc = std::min(20000.0, fs * (20000.0 / 44100.0));
+    for (int k = 0; k < 4; ++k) {
+        corte_[k].definir(passaBaixaQ(fc, fs, 1.0 / (2.0 * std::cos((2 * k + 1) * std::numbers::pi / 16))));
+        corte_[k].zerar();
+    }
 
     const double s = a.saturacao;
     saturar_ = s > 0;
@@ -119,12 +127,15 @@ void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
     }
     if (saturar_)
         for (std::size_t i = 0; i < n; ++i) x[i] = saturar(x[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = corte_[3].processar(corte_[2].processar(corte_[1].processar(corte_[0].processar(x[i]))));
     limitador_.processarBloco(x, n);
     for (std::size_t i = 0; i < n; ++i) {
         medidor_.medir(x[i][0], x[i][1]);
         if (++limpezaDepois_ == PERIODO_LIMPEZA) {
             limpezaDepois_ = 0;
             medidor_.limparMinusculos();
+            for (auto& b : corte_) b.limparMinusculos();
         }
     }
 }

@@ -1,5 +1,5 @@
 // The mastering chain: input gain, tone, three-band split and compression, width, mono bass, push,
-// saturation, look-ahead true-peak limiter and output meters, one stereo frame at a time in double
+// saturation, a low-pass just under Nyquist, look-ahead true-peak limiter and output meters, one stereo frame at a time in double
 // precision. Owned by one mastering request; single-threaded; no allocation per frame.
 #pragma once
 
@@ -42,7 +42,7 @@ public:
     void processarLimiteBloco(Par* x, std::size_t n) noexcept;
 
     // Output frame i carries input frame i - latencia().
-    int latencia() const noexcept { return limitador_.antecipacao() + 6; }
+    int latencia() const noexcept { return limitador_.antecipacao() + DetectorPico::ATRASO; }
     const Medidor& medidor() const noexcept { return medidor_; }
     const DetectorPico& detector() const noexcept { return detector_; }
     const Limitador& limitador() const noexcept { return limitador_; }
@@ -59,6 +59,11 @@ private:
     Par saturar(Par x) const noexcept { return (1 - satMistura_) * x + satMisturaK_ * tanhPar(satK_ * x); }
     double satMistura_ = 0, satK_ = 1, satMisturaK_ = 0;
     bool saturar_ = false;
+    // Eighth-order Butterworth low-pass at 20 kHz (at 44.1 kHz; the same fraction of the rate
+    // below 44.1 kHz) between saturation and limiter: the limiter then sees no content in the last
+    // kilohertz before Nyquist, where no finite interpolator reads the true peak exactly, so its
+    // ceiling holds for any meter.
+    Biquad corte_[4];
     Limitador limitador_;
     Medidor medidor_;
     DetectorPico detector_;

@@ -1,6 +1,9 @@
-// True-peak detector: 4-times oversampling through a 48-tap windowed-sinc interpolator, two
-// channels. Besides the four interpolated phases it reads the input sample they follow (x[n-6]),
-// so a lone full-scale sample reads 1.0 and never less. Owned by one meter or limiter.
+// True-peak detector, two channels, 8-times oversampling in two stages: a long half-band stage
+// (Kaiser-windowed sinc, flat to about 21 kHz at 44.1 kHz) doubles the rate, then a short stage
+// (8 taps) quadruples it; the largest of the eight positions of a sample interval is refined by
+// the parabola through it and its neighbours. Reads the inter-sample peaks of material close to
+// the Nyquist frequency within a few hundredths of a dB of a band-limited reference. Owned by one
+// meter or limiter.
 #pragma once
 
 #include "master/Par.h"
@@ -9,61 +12,85 @@ namespace master {
 
 class DetectorPico {
 public:
-    static constexpr int TAPS = 48;
-    static constexpr int FASES = 4;
-    static constexpr int POR_FASE = 12;
+    static constexpr int MEIA = 32;      // half-band taps on each side (symmetric, 2 * MEIA in all)
+    static constexpr int TAPS2 = 8;      // taps of each phase of the second stage
+    static constexpr int POSICOES = 8;   // positions per input sample interval
+    // Frame n reads the interval from input sample n - ATRASO to the next one.
+    static constexpr int ATRASO = MEIA + TAPS2 / 4;
 
     DetectorPico();
 
     void reset() noexcept;
 
-    // Largest absolute value of this frame (four phases, the aligned input sample, two channels);
-    // raises the stored maximum.
+    // Largest absolute value of this frame's interval (both channels); raises the stored maximum.
     double medir(double l, double r) noexcept {
         empurrar(l, r);
-        const double v = valor();
+        const double v = valor(-1.0);
         if (v > maximo_) maximo_ = v;
         return v;
     }
 
     // For the limiter: the exact value of this frame when it exceeds `limiar`, otherwise 0 (the
-    // interpolation is skipped when a bound on it stays at or below `limiar`). Leaves the stored
+    // second stage is skipped when a bound on it stays at or below `limiar`). Leaves the stored
     // maximum alone.
     double medirAcima(double l, double r, double limiar) noexcept {
         empurrar(l, r);
         if (cota() <= limiar) return 0.0;
-        const double v = valor();
+        const double v = valor(limiar);
         return v > limiar ? v : 0.0;
     }
 
-    // For meters: raises the stored maximum exactly as medir() would, skipping the interpolation
+    // For meters: raises the stored maximum exactly as medir() would, skipping the second stage
     // when this frame cannot reach the maximum.
     void acumular(double l, double r) noexcept {
         empurrar(l, r);
         if (cota() <= maximo_) return;
-        const double v = valor();
+        const double v = valor(maximo_);
         if (v > maximo_) maximo_ = v;
     }
 
     double maximo() const noexcept { return maximo_; }
-    // Coefficient h[n], n = 0..47.
-    double coeficiente(int n) const noexcept { return g_[n % FASES][POR_FASE - 1 - n / FASES][0]; }
+
+    // Half-band coefficient k (0..MEIA-1): weight of the input samples k + 1/2 away.
+    double meiaBanda(int k) const noexcept { return c_[MEIA - 1 - k][0]; }
+    // Second stage, phase p (1..3, at p/4 of the doubled interval), tap i (0..TAPS2-1).
+    double segundo(int p, int i) const noexcept { return g_[p - 1][i][0]; }
 
 private:
     void empurrar(double l, double r) noexcept {
-        hist_[pos_] = hist_[pos_ + POR_FASE] = par(l, r);
-        pos_ = pos_ + 1 == POR_FASE ? 0 : pos_ + 1;
+        // Input history (written twice, so the half-band reads contiguous values).
+        x_[px_] = x_[px_ + 2 * MEIA] = par(l, r);
+        px_ = px_ + 1 == 2 * MEIA ? 0 : px_ + 1;
+        const Par* x = x_ + px_;  // 2 * MEIA samples, oldest first
+        // Half-band value between the two middle samples, folded: the pairs sum first. Four
+        // partial sums keep the additions' dependency chains short.
+        Par h0 = par(0.0), h1 = par(0.0), h2 = par(0.0), h3 = par(0.0);
+        for (int k = 0; k < MEIA; k += 4) {
+            h0 += c_[k] * (x[k] + x[2 * MEIA - 1 - k]);
+            h1 += c_[k + 1] * (x[k + 1] + x[2 * MEIA - 2 - k]);
+            h2 += c_[k + 2] * (x[k + 2] + x[2 * MEIA - 3 - k]);
+            h3 += c_[k + 3] * (x[k + 3] + x[2 * MEIA - 4 - k]);
+        }
+        const Par h = (h0 + h1) + (h2 + h3);
+        // The doubled-rate history gets the older middle sample and the value after it.
+        u_[pu_] = u_[pu_ + U] = x[MEIA - 1];
+        u_[pu_ + 1] = u_[pu_ + 1 + U] = h;
+        pu_ = pu_ + 2 == U ? 0 : pu_ + 2;
     }
-    double valor() const noexcept;
+    // The value of this frame's interval; when it stays at or below `piso` the result may be any
+    // value at or below `piso` (the parabola is only worked out where it can matter).
+    double valor(double piso) const noexcept;
     double cota() const noexcept;
 
-    // g_[p][j] = h[4(11 - j) + p]: phase p as a straight dot product with the history from the
-    // oldest (j = 0) to the newest (j = 11) sample.
-    // Each coefficient in both lanes, so the products need no broadcast.
-    Par g_[FASES][POR_FASE];
-    double somaAbs_ = 1.0;  // bound on the interpolator's gain, with a margin for rounding
-    Par hist_[2 * POR_FASE];
-    int pos_ = 0;
+    static constexpr int U = TAPS2 + 2;  // doubled-rate history: the samples the second stage reads
+
+    Par c_[MEIA];              // half-band coefficients, outermost first (c_[MEIA-1] next to the middle)
+    Par g_[3][TAPS2];          // second stage: phase p/4, taps from oldest to newest
+    double cotaGanho_ = 1.0;   // bound on |any position| / max |doubled-rate history|
+    Par x_[4 * MEIA];
+    int px_ = 0;
+    Par u_[2 * U];
+    int pu_ = 0;
     double maximo_ = 0.0;
 };
 

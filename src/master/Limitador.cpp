@@ -7,12 +7,12 @@ namespace master {
 
 void Limitador::preparar(double fs, double teto) {
     teto_ = teto;
-    C_ = std::pow(10.0, (teto_ - 0.15) / 20.0);
+    C_ = std::pow(10.0, (teto_ - MARGEM_DB) / 20.0);
     rc_ = std::exp(-1.0 / (fs * 0.080));
     A_ = static_cast<int>(std::max(1L, std::lround(fs * 0.005)));
     fila_.assign(static_cast<std::size_t>(A_) + 2, Exigencia{0, 1.0});
     anel_.assign(static_cast<std::size_t>(A_), 1.0);
-    atraso_.assign(static_cast<std::size_t>(A_) + 6, par(0.0));
+    atraso_.assign(static_cast<std::size_t>(A_ + DetectorPico::ATRASO), par(0.0));
     reset();
 }
 
@@ -74,10 +74,11 @@ void Limitador::aplicar(double q, double& l, double& r) noexcept {
     posAnel_ = posAnel_ + 1 == A_ ? 0 : posAnel_ + 1;
     ganho_ = std::min(somaAnel_ / A_, 1.0);
 
-    // Delay of A + 6 frames brings the detected positions under the averaged gain.
+    // A delay of A frames plus the detector's brings the detected positions under the averaged
+    // gain.
     const Par saida = atraso_[posAtraso_];
     atraso_[posAtraso_] = par(l, r);
-    posAtraso_ = posAtraso_ + 1 == A_ + 6 ? 0 : posAtraso_ + 1;
+    posAtraso_ = posAtraso_ + 1 == A_ + DetectorPico::ATRASO ? 0 : posAtraso_ + 1;
     l = ganho_ * saida[0];
     r = ganho_ * saida[1];
     ++n_;

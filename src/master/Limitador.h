@@ -13,6 +13,11 @@ namespace master {
 
 class Limitador {
 public:
+    // The ceiling the limiter aims at lies this far under `teto`: room for meters whose
+    // interpolator reads a master held at its ceiling high (libebur128 by 0.16 to 0.19 dB), so
+    // that they too read at or under `teto`.
+    static constexpr double MARGEM_DB = 0.2;
+
     void preparar(double fs, double teto);
     void reset() noexcept;
     void processar(double& l, double& r) noexcept;
@@ -36,7 +41,7 @@ private:
     };
 
     double teto_ = -1;
-    double C_ = 1;  // linear ceiling (0.15 dB under teto_)
+    double C_ = 1;  // linear ceiling (MARGEM_DB under teto_)
     double rc_ = 0;
     int A_ = 1;
     DetectorPico detector_;

@@ -13,6 +13,50 @@ namespace master {
 
 namespace {
 
+// The pre-push frames of the first pass, replayed in order by the later passes: in memory up to
+// `limite` bytes, beyond that in an unnamed temporary file read back block by block (the system's
+// page cache holds it, not the process). Falls back to memory when no temporary file can be made.
+class Reprise {
+public:
+    Reprise(std::size_t quadros, std::size_t limite) {
+        if (quadros * sizeof(Par) > limite) arquivo_ = std::tmpfile();
+        if (!arquivo_) memoria_.resize(quadros);
+    }
+    ~Reprise() {
+        if (arquivo_) std::fclose(arquivo_);
+    }
+    Reprise(const Reprise&) = delete;
+    Reprise& operator=(const Reprise&) = delete;
+
+    void gravar(const Par* x, std::size_t k) {
+        if (!arquivo_) {
+            std::copy(x, x + k, memoria_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        } else if (std::fwrite(x, sizeof(Par), k, arquivo_) != k) {
+            throw std::runtime_error("sem espaço em disco para os arquivos temporários da masterização");
+        }
+        pos_ += k;
+    }
+    void ler(Par* x, std::size_t k) {
+        if (!arquivo_) {
+            std::copy(memoria_.begin() + static_cast<std::ptrdiff_t>(pos_),
+                      memoria_.begin() + static_cast<std::ptrdiff_t>(pos_ + k), x);
+        } else if (std::fread(x, sizeof(Par), k, arquivo_) != k) {
+            throw std::runtime_error("não consegui reler os arquivos temporários da masterização");
+        }
+        pos_ += k;
+    }
+    void voltar() {
+        pos_ = 0;
+        if (arquivo_ && std::fseek(arquivo_, 0, SEEK_SET) != 0)
+            throw std::runtime_error("não consegui reler os arquivos temporários da masterização");
+    }
+
+private:
+    std::FILE* arquivo_ = nullptr;
+    std::vector<Par> memoria_;
+    std::size_t pos_ = 0;
+};
+
 std::string formatar(const char* fmt, ...) {
     char buf[256];  // a reason holds at most 255 bytes
     va_list ap;
@@ -90,7 +134,8 @@ Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
     return b;
 }
 
-Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto) {
+Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria) {
     if (!std::isfinite(fs) || fs < 22050 || fs > 384000)
         throw std::invalid_argument("taxa de amostragem fora do intervalo aceito (22050 a 384000 Hz)");
     if (!std::isfinite(alvo) || !std::isfinite(teto))
@@ -115,32 +160,38 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     const std::size_t total = n + lat;
 
     // The stages before the push are the same in every pass: the first pass keeps their output
-    // (exact doubles) and later passes replay it. The output of the pass is kept in doubles; its
-    // true peak is measured once at the end, from the output of the best push (the last pass run
-    // always is that one), which equals what the chain's output detector would have read.
-    std::vector<Par> cache(total);
-    std::vector<Par> saida(n);
+    // (exact doubles) and later passes replay it. Once the first pass has read an input frame it
+    // is no longer needed, so every pass writes its output over `l` and `r` (rounded to float, as
+    // it is delivered). The true peak is measured once at the end, on that output of the best
+    // push (the last pass run always is that one).
+    Reprise reprise(total, limiteMemoria);
     bool gravado = false;
 
     auto passada = [&](double empurrao) {
         c.ajustes.empurraoDb = empurrao;
         c.preparar(fs);
+        if (gravado) reprise.voltar();
         Par bloco[Limitador::BLOCO];
         for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
             const std::size_t k = std::min(Limitador::BLOCO, total - ini);
-            for (std::size_t j = 0; j < k; ++j) {
-                const std::size_t i = ini + j;
-                if (!gravado) {
+            if (!gravado) {
+                for (std::size_t j = 0; j < k; ++j) {
+                    const std::size_t i = ini + j;
                     double xl = i < n ? l[i] : 0.0;
                     double xr = i < n ? r[i] : 0.0;
                     c.processarAntes(xl, xr);
-                    cache[i] = par(xl, xr);
+                    bloco[j] = par(xl, xr);
                 }
-                bloco[j] = cache[i];
+                reprise.gravar(bloco, k);
+            } else {
+                reprise.ler(bloco, k);
             }
             c.processarLimiteBloco(bloco, k);
             for (std::size_t j = 0; j < k; ++j)
-                if (ini + j >= lat) saida[ini + j - lat] = bloco[j];
+                if (ini + j >= lat) {
+                    l[ini + j - lat] = static_cast<float>(bloco[j][0]);
+                    r[ini + j - lat] = static_cast<float>(bloco[j][1]);
+                }
         }
         gravado = true;
         return c.medidor().integrado();
@@ -150,14 +201,10 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
         res.depois.lra = c.medidor().faixaDinamica();
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor);
-    cache = {};
 
     DetectorPico pico;
-    for (std::size_t i = 0; i < n; ++i) {
-        pico.acumular(saida[i][0], saida[i][1]);
-        l[i] = static_cast<float>(saida[i][0]);
-        r[i] = static_cast<float>(saida[i][1]);
-    }
+    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
+    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);  // the last intervals
     res.depois.picoReal = dbtp(pico.maximo());
 
     res.ajustes.entradaDb = c.ajustes.entradaDb;

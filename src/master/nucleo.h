@@ -66,10 +66,14 @@ struct Resultado {
 };
 
 // Masters n frames of `l` and `r` (overwritten with the master) at fs Hz to the loudness `alvo`
-// with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. Throws
-// std::invalid_argument (Portuguese text) for an unusable rate or target and std::bad_alloc when
-// the working memory (32 bytes per frame) cannot be had.
-Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto);
+// with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. The passes
+// replay the first pass's pre-push stages, 16 bytes per frame: in memory up to `limiteMemoria`
+// bytes, beyond that from a temporary file. Throws std::invalid_argument (Portuguese text) for an
+// unusable rate or target, std::runtime_error when the temporary file fails and std::bad_alloc
+// when the working memory cannot be had.
+inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{64} << 20;
+Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
 
 // The report as JSON text, numbers with two decimals.
 std::string relatorio(const Resultado& res);

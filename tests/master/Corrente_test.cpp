@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "master/analise.h"
 #include "sinais.h"
 
@@ -36,14 +38,15 @@ sinais::Estereo rodar(master::Corrente& c, const sinais::Estereo& in, double fs)
 TEST(Corrente, LatenciaPorTaxa) {
     master::Corrente c;
     c.preparar(44100);
-    EXPECT_EQ(c.latencia(), 221 + 6);
+    EXPECT_EQ(c.latencia(), 221 + master::DetectorPico::ATRASO);
     c.preparar(48000);
-    EXPECT_EQ(c.latencia(), 240 + 6);
+    EXPECT_EQ(c.latencia(), 240 + master::DetectorPico::ATRASO);
 }
 
 TEST(Corrente, NeutraEhPassaTudoAtrasado) {
-    // Neutral settings and a peak under the ceiling: a unit impulse keeps its energy (the bands sum
-    // to an allpass), and a steady tone keeps its amplitude.
+    // Neutral settings and a peak under the ceiling: a unit impulse keeps its energy below 20 kHz
+    // (the bands sum to an allpass; the low-pass before the limiter takes the rest, about 9 % of a
+    // flat spectrum), and a steady tone keeps its amplitude up to 16 kHz; 21 kHz is gone.
     master::Corrente c;
     c.ajustes = neutro();
     sinais::Estereo imp{std::vector<float>(44100, 0.0f), std::vector<float>(44100, 0.0f)};
@@ -51,16 +54,30 @@ TEST(Corrente, NeutraEhPassaTudoAtrasado) {
     const auto out = rodar(c, imp, 44100);
     double e = 0;
     for (float x : out.l) e += double(x) * x;
-    EXPECT_NEAR(e, 0.25, 1e-5);
+    // Energy of the low-pass alone on the same impulse.
+    master::Biquad corte[4];
+    for (int k = 0; k < 4; ++k)
+        corte[k].definir(master::passaBaixaQ(20000, 44100, 1 / (2 * std::cos((2 * k + 1) * std::numbers::pi / 16))));
+    double eCorte = 0;
+    for (int i = 0; i < 44100; ++i) {
+        master::Par y = master::par(i == 0 ? 0.5 : 0.0);
+        for (auto& b : corte) y = b.processar(y);
+        eCorte += y[0] * y[0];
+    }
+    EXPECT_NEAR(eCorte, 0.25 * 0.91, 0.25 * 0.02);
+    EXPECT_NEAR(e, eCorte, 1e-5);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(out.l[i], 0.0f);  // nothing before the impulse
 
-    for (double f : {50.0, 120.0, 1000.0, 4000.0, 12000.0}) {
+    for (double f : {50.0, 120.0, 1000.0, 4000.0, 12000.0, 16000.0}) {
         sinais::Estereo s{sinais::seno(f, 0.5, 44100, 1), sinais::seno(f, 0.5, 44100, 1)};
         const auto o = rodar(c, s, 44100);
         double pico = 0;
         for (std::size_t i = s.size() / 2; i < s.size(); ++i) pico = std::max(pico, double(std::fabs(o.l[i])));
         EXPECT_NEAR(pico, 0.5, 0.5 * 1e-3) << f;
     }
+    sinais::Estereo alto{sinais::seno(21000, 0.5, 44100, 1), sinais::seno(21000, 0.5, 44100, 1)};
+    const auto o = rodar(c, alto, 44100);
+    for (std::size_t i = alto.size() / 2; i < alto.size(); ++i) ASSERT_LT(std::fabs(o.l[i]), 0.5 * 0.01) << i;
 }
 
 TEST(Corrente, ForcaForaDoIntervaloEhCortada) {
@@ -97,7 +114,7 @@ TEST(Corrente, LimitadorNuncaPassaOTeto) {
             c.ajustes.teto = teto;
             c.ajustes.empurraoDb = 14;
             const auto o = rodar(c, m, fs);
-            const double C = std::pow(10.0, (teto - 0.15) / 20.0);
+            const double C = std::pow(10.0, (teto - master::Limitador::MARGEM_DB) / 20.0);
             EXPECT_LE(std::max(sinais::picoAmostra(o.l), sinais::picoAmostra(o.r)), C * (1 + 1e-6));
             const auto a = master::analisarSinal(o.l.data(), o.r.data(), o.size(), fs);
             EXPECT_LE(a.picoReal, teto) << fs << " " << teto;
@@ -113,7 +130,7 @@ TEST(Limitador, PicoNoTetoNaoEhReduzido) {
     double l = 0, r = 0;
     lim.processar(l, r);
     const double C = lim.tetoLinear();
-    EXPECT_NEAR(C, 0.8760, 1e-4);
+    EXPECT_NEAR(C, 0.8710, 1e-4);  // -1.2 dB
     lim.reset();
     double maior = 0;
     for (int i = 0; i < 2000; ++i) {
@@ -132,7 +149,7 @@ TEST(Limitador, CliqueCheioMergulhaAntesESobeDepois) {
     lim.preparar(fs, -1.0);
     const int A = lim.antecipacao();
     const int clique = 1000;
-    const int chegada = clique + A + 6;  // output frame of the click
+    const int chegada = clique + A + master::DetectorPico::ATRASO;  // output frame of the click
     std::vector<double> ganho, saida;
     for (int i = 0; i < 40000; ++i) {
         double l = i == clique ? 1.0 : 0.0, r = 0;

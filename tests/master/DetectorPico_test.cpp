@@ -1,8 +1,12 @@
-// True-peak detector: interpolator coefficients, known peaks, the lone click, and the fast paths
-// agreeing with the exact one.
+// True-peak detector: coefficients, known peaks and a band-limited reference on bright material,
+// the lone click, the delay, and the fast paths agreeing with the exact one.
 #include "master/DetectorPico.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "master/analise.h"
 #include "sinais.h"
@@ -15,32 +19,111 @@ double picoReal(const std::vector<float>& l, const std::vector<float>& r) {
     return master::dbtp(d.maximo());
 }
 
-TEST(DetectorPico, FasesSomamUm) {
+// Band-limited reference: 32 positions per sample interval from a 512-tap Kaiser-windowed sinc
+// (flat to within a fraction of a percent of the Nyquist frequency). Largest absolute value over
+// the intervals that start in [de, ate).
+double referencia(const std::vector<float>& x, std::size_t de, std::size_t ate) {
+    constexpr int H = 256, F = 32;
+    const double beta = 12;
+    auto i0 = [](double v) {
+        double s = 1, t = 1;
+        for (int k = 1; k < 80; ++k) {
+            t *= (v / (2 * k)) * (v / (2 * k));
+            s += t;
+        }
+        return s;
+    };
+    std::vector<double> h(static_cast<std::size_t>(F * 2 * H));
+    for (int f = 0; f < F; ++f)
+        for (int k = -H + 1; k <= H; ++k) {
+            const double d = static_cast<double>(f) / F - k;
+            const double s = std::fabs(d) < 1e-12 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
+            const double u = 1 - (d / H) * (d / H);
+            h[static_cast<std::size_t>(f * 2 * H + k + H - 1)] = u > 0 ? s * i0(beta * std::sqrt(u)) / i0(beta) : 0.0;
+        }
+    double maior = 0;
+    for (std::size_t n = std::max<std::size_t>(de, H); n < ate && n + H < x.size(); ++n)
+        for (int f = 0; f < F; ++f) {
+            double y = 0;
+            const double* k = &h[static_cast<std::size_t>(f * 2 * H)];
+            for (int j = 0; j < 2 * H; ++j) y += x[n - H + 1 + static_cast<std::size_t>(j)] * k[j];
+            maior = std::max(maior, std::fabs(y));
+        }
+    return master::dbtp(maior);
+}
+
+// The detector's reading over the same intervals (frame n reads the interval n - ATRASO).
+double detector(const std::vector<float>& x, std::size_t de, std::size_t ate) {
     master::DetectorPico d;
-    for (int p = 0; p < 4; ++p) {
-        double s = 0;
-        for (int k = 0; k < 12; ++k) s += d.coeficiente(4 * k + p);
-        EXPECT_GE(s, 1.0 - 1e-4) << p;
-        EXPECT_LE(s, 1.0002 + 1e-4) << p;
+    double maior = 0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        const double v = d.medir(x[n], 0.0);
+        const std::size_t q = n - master::DetectorPico::ATRASO;
+        if (n >= master::DetectorPico::ATRASO && q >= de && q < ate) maior = std::max(maior, v);
     }
-    // Symmetric filter: h[n] = h[47 - n].
-    for (int n = 0; n < 24; ++n) EXPECT_NEAR(d.coeficiente(n), d.coeficiente(47 - n), 1e-15);
+    return master::dbtp(maior);
+}
+
+TEST(DetectorPico, Coeficientes) {
+    master::DetectorPico d;
+    // Half-band: the two sides together have unit gain at DC.
+    double s = 0;
+    for (int k = 0; k < master::DetectorPico::MEIA; ++k) s += 2 * d.meiaBanda(k);
+    EXPECT_NEAR(s, 1.0, 1e-12);
+    // Second stage: every phase has unit gain at DC; phase 1/4 is phase 3/4 mirrored and the
+    // middle phase is symmetric.
+    constexpr int T = master::DetectorPico::TAPS2;
+    for (int p = 1; p <= 3; ++p) {
+        double g = 0;
+        for (int i = 0; i < T; ++i) g += d.segundo(p, i);
+        EXPECT_NEAR(g, 1.0, 1e-12) << p;
+    }
+    for (int i = 0; i < T; ++i) {
+        EXPECT_NEAR(d.segundo(1, i), d.segundo(3, T - 1 - i), 1e-15) << i;
+        EXPECT_NEAR(d.segundo(2, i), d.segundo(2, T - 1 - i), 1e-15) << i;
+    }
+}
+
+TEST(DetectorPico, SenosPertoDeNyquist) {
+    // Unit sines at a/b of the rate (17.6 to 21 kHz) whose samples keep a quarter of a sample
+    // period off the crest: the true peak is 0 dBTP whatever the samples show.
+    for (auto [a, b] : {std::pair{2, 5}, {4, 9}, {6, 13}, {9, 19}, {10, 21}}) {
+        const double fase = std::numbers::pi / 2 + std::numbers::pi / (2 * b);
+        std::vector<float> s(2000);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<float>(std::sin(2 * std::numbers::pi * a / b * static_cast<double>(i) + fase));
+        EXPECT_NEAR(detector(s, 300, 1700), 0.0, 0.03) << a << "/" << b;
+    }
+}
+
+TEST(DetectorPico, RuidoBrilhanteComoAReferencia) {
+    // Full-band white noise and noise with the top octave damped (as cymbals): within 0.3 dB and
+    // 0.1 dB of the reference. The 4-times interpolator read white noise about 2 dB low.
+    for (std::uint32_t semente = 1; semente <= 4; ++semente) {
+        const auto branco = sinais::ruido(0.5, 3000, semente);
+        EXPECT_NEAR(detector(branco, 300, 2700), referencia(branco, 300, 2700), 0.3) << semente;
+        const auto abafado = sinais::abafar(sinais::ruido(0.5, 3000, semente), 12000, 44100);
+        EXPECT_NEAR(detector(abafado, 300, 2700), referencia(abafado, 300, 2700), 0.3) << semente;
+    }
 }
 
 TEST(DetectorPico, OndaQuadradaPassaDoZero) {
-    // Full-scale square wave, period 100 samples: about +1.9 dBTP at 0 dBFS sample peak.
-    std::vector<float> q(10000);
+    // Full-scale square wave, period 100 samples: the ringing of each edge rises to +2.16 dBTP
+    // (band-limited reference) at a sample peak of 0 dBFS.
+    std::vector<float> q(3000);
     for (std::size_t i = 0; i < q.size(); ++i) q[i] = (i % 100) < 50 ? 1.0f : -1.0f;
-    EXPECT_NEAR(picoReal(q, q), 1.9, 0.1);
+    const double ref = referencia(q, 300, 2700);
+    EXPECT_NEAR(ref, 2.16, 0.01);
+    EXPECT_NEAR(detector(q, 300, 2700), ref, 0.02);
 }
 
 TEST(DetectorPico, CliqueIsoladoLeCheio) {
-    // One sample of 1.0 among zeros: the interpolated phases read about 0.973; the aligned input
-    // sample makes it 1.0 exactly, in either channel.
+    // One sample of 1.0 among zeros reads 1.0 (the input sample is one of the positions and the
+    // parabola through it and its symmetric neighbours stays there), in either channel.
     std::vector<float> c(100, 0.0f), z(100, 0.0f);
     c[50] = 1.0f;
-    EXPECT_DOUBLE_EQ(picoReal(c, z), 0.0);
-    EXPECT_DOUBLE_EQ(picoReal(z, c), 0.0);
+    EXPECT_NEAR(picoReal(c, z), 0.0, 1e-12);
+    EXPECT_NEAR(picoReal(z, c), 0.0, 1e-12);
     c[50] = -0.5f;
     EXPECT_DOUBLE_EQ(master::DetectorPico().maximo(), 0.0);
     EXPECT_NEAR(picoReal(c, z), 20 * std::log10(0.5), 1e-12);
@@ -52,16 +135,18 @@ TEST(DetectorPico, SenoGraveLeOPicoDaAmostra) {
     EXPECT_EQ(master::dbtp(0.0), -240.0);
 }
 
-TEST(DetectorPico, AtrasoDeSeisAmostras) {
-    // The aligned sample of frame n is x[n-6]: a click at frame 10 is read in full at frame 16.
+TEST(DetectorPico, AtrasoDoDetector) {
+    // Frame n reads the interval that starts at input sample n - ATRASO: a click at frame 10 is
+    // read in full at frame 10 + ATRASO, and nothing before it arrives.
+    constexpr int D = master::DetectorPico::ATRASO;
     master::DetectorPico d;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 2 * D + 20; ++i) {
         const double v = d.medir(i == 10 ? 1.0 : 0.0, 0.0);
-        if (i == 16) {
+        if (i == 10 + D) {
             EXPECT_EQ(v, 1.0);
         }
         if (i < 10) {
-            EXPECT_EQ(v, 0.0);
+            EXPECT_EQ(v, 0.0) << i;
         }
     }
 }

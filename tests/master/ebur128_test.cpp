@@ -50,9 +50,9 @@ sinais::Estereo musica(double fs) { return sinais::musica(fs, 30, 0.5); }
 sinais::Estereo ruidoEmDegraus(double fs) {
     // Noise in 15 s steps of -10, -25, -18, -35, -12 dBFS: gating and loudness range at work.
     // Steps are long because the reference computes its short-term values once a second (ours every
-    // 100 ms), which shifts the range percentiles on short steps. The noise is low-passed: on noise
-    // that is flat up to Nyquist every 4x interpolator under-reads the true peak, by different
-    // amounts (ours -6.9, libebur128 -6.3, a 16x long-sinc reference -4.8 dB on one such signal).
+    // 100 ms), which shifts the range percentiles on short steps. The noise is low-passed, but
+    // enough of it stays near Nyquist for libebur128's 4x interpolator to read its true peak about
+    // half a dB low (ours -3.42 dBTP against its -3.91).
     const double niveis[] = {-10, -25, -18, -35, -12};
     sinais::Estereo s;
     std::uint32_t sem = 3;
@@ -87,7 +87,10 @@ TEST_P(ContraLibebur128, MesmasMedidas) {
     const auto ref = libebur128(s, c.fs);
     EXPECT_NEAR(nosso.lufs, ref.lufs, 0.1) << c.nome;
     EXPECT_NEAR(nosso.lra, ref.lra, 0.5) << c.nome;
-    EXPECT_NEAR(nosso.picoReal, ref.picoDb, 0.3) << c.nome;
+    // Our 8x detector reads what libebur128 reads, or more on bright material, which libebur128's
+    // 4x under-reads.
+    EXPECT_GE(nosso.picoReal, ref.picoDb - 0.05) << c.nome;
+    EXPECT_LE(nosso.picoReal, ref.picoDb + 0.6) << c.nome;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinais, ContraLibebur128,
@@ -108,7 +111,7 @@ TEST(ContraLibebur128, MasterNoAlvoMedidoPorFora) {
         master::masterizarSinal(s.l.data(), s.r.data(), s.size(), 44100, alvo.lufs, alvo.teto);
         const auto ref = libebur128(s, 44100);
         EXPECT_NEAR(ref.lufs, alvo.lufs, 0.5) << modo;
-        EXPECT_LE(ref.picoDb, alvo.teto + 0.1) << modo;
+        EXPECT_LE(ref.picoDb, alvo.teto) << modo;
     }
 }
 

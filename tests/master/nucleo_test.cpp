@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "master/Corrente.h"
+#include "master/Limitador.h"
 #include "sinais.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST(Masterizar, CurtoDemaisMasComPico) {
     EXPECT_EQ(res.ajustes.entradaDb, 24.0);
     EXPECT_NEAR(res.antes.picoReal, -6.02, 0.05);
     // The output is limited: no sample above the linear ceiling.
-    EXPECT_LE(sinais::picoAmostra(l), std::pow(10, -1.15 / 20) * (1 + 1e-6));
+    EXPECT_LE(sinais::picoAmostra(l), std::pow(10, (-1 - master::Limitador::MARGEM_DB) / 20) * (1 + 1e-6));
 }
 
 TEST(Masterizar, NadaEscritoSemQuadros) {
@@ -246,7 +247,15 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     EXPECT_GE(res.busca.empurroes.size(), 2u);
     double picoReal = 0;
     EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
-    EXPECT_EQ(res.depois.picoReal, picoReal);
+    // The report measures the float output it delivers; the chain's detector saw the doubles.
+    EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
+
+    // The replay from a temporary file (no memory allowed) gives the same master and report.
+    auto emArquivo = in;
+    const auto resArquivo = master::masterizarSinal(emArquivo.l.data(), emArquivo.r.data(), emArquivo.size(), fs, -8, -1, 0);
+    EXPECT_EQ(emArquivo.l, out.l);
+    EXPECT_EQ(emArquivo.r, out.r);
+    EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
 }
 
 TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
