@@ -82,16 +82,52 @@ void BaseAudioContext::candidatar(AudioNode* n) noexcept {
 // and nodes at rest whose every audio input comes from dormant nodes, provided their outputs
 // already hold silence. The order is rebuilt when the graph changes, when a sleeping source is due,
 // and shortly after sources end.
-void BaseAudioContext::visitar(AudioNode* n) noexcept {
-    if (n->marca_ != 0) return;
-    n->marca_ = 1;
-    for (auto& in : n->entradas_)
-        for (AudioNodeOutput* s : in.sources) visitar(s->owner);
-    for (AudioParam* p : n->params_)
-        for (AudioNodeOutput* s : p->entradas_) visitar(s->owner);
-    n->marca_ = 2;
-    n->posicao_ = static_cast<std::uint32_t>(ordemCompleta_.size());
-    ordemCompleta_.push_back(n);
+void BaseAudioContext::visitar(AudioNode* raiz) noexcept {
+    if (raiz->marca_ != 0) return;
+    // The walk keeps its own stack, so a chain of many thousand nodes does not exhaust the
+    // thread's: per node, the input and connection (then param and connection) to visit next.
+    struct Visita {
+        AudioNode* no;
+        std::uint32_t entrada = 0, fonte = 0, param = 0, ligacao = 0;
+    };
+    thread_local std::vector<Visita> pilha;
+    raiz->marca_ = 1;
+    pilha.clear();
+    pilha.push_back({raiz});
+    while (!pilha.empty()) {
+        Visita& v = pilha.back();
+        AudioNode* n = v.no;
+        AudioNode* proximo = nullptr;
+        while (!proximo && v.entrada < n->entradas_.size()) {
+            const auto& fontes = n->entradas_[v.entrada].sources;
+            if (v.fonte < fontes.size()) {
+                AudioNode* o = fontes[v.fonte++]->owner;
+                if (o->marca_ == 0) proximo = o;
+            } else {
+                ++v.entrada;
+                v.fonte = 0;
+            }
+        }
+        while (!proximo && v.param < n->params_.size()) {
+            const auto& fontes = n->params_[v.param]->entradas_;
+            if (v.ligacao < fontes.size()) {
+                AudioNode* o = fontes[v.ligacao++]->owner;
+                if (o->marca_ == 0) proximo = o;
+            } else {
+                ++v.param;
+                v.ligacao = 0;
+            }
+        }
+        if (proximo) {
+            proximo->marca_ = 1;
+            pilha.push_back({proximo});  // `v` is not used past this point
+            continue;
+        }
+        n->marca_ = 2;
+        n->posicao_ = static_cast<std::uint32_t>(ordemCompleta_.size());
+        ordemCompleta_.push_back(n);
+        pilha.pop_back();
+    }
 }
 
 void BaseAudioContext::ordenar() noexcept {
