@@ -158,7 +158,7 @@ const char* const BASE =
 										<LockEnvelope Value="0" />
 									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 							<TrackSendHolder Id="1">
 								<Send>
@@ -175,7 +175,7 @@ const char* const BASE =
 										<LockEnvelope Value="0" />
 									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 						</Sends>
 						<Speaker>
@@ -257,6 +257,10 @@ const char* const BASE =
 						</CrossFadeState>
 						<SendsListWrapper LomId="0" />
 					</Mixer>
+					<DeviceChain>
+						<Devices />
+						<SignalModulations />
+					</DeviceChain>
 					<FreezeSequencer>
 						<LomId Value="0" />
 						<LomIdView Value="0" />
@@ -292,72 +296,7 @@ const char* const BASE =
 						<MpePitchBendUsesTuning Value="true" />
 						<ViewData Value="{}" />
 						<OverwriteProtectionNumber Value="3074" />
-						<ClipSlotList>
-							<ClipSlot Id="0">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="1">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="2">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="3">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="4">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="5">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="6">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="7">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-						</ClipSlotList>
+						<ClipSlotList />
 						<MonitoringEnum Value="1" />
 						<KeepRecordMonitoringLatency Value="true" />
 						<Sample>
@@ -375,6 +314,9 @@ const char* const BASE =
 						<TranspositionModulationTarget Id="39">
 							<LockEnvelope Value="0" />
 						</TranspositionModulationTarget>
+						<TransientEnvelopeModulationTarget Id="108">
+							<LockEnvelope Value="0" />
+						</TransientEnvelopeModulationTarget>
 						<GrainSizeModulationTarget Id="40">
 							<LockEnvelope Value="0" />
 						</GrainSizeModulationTarget>
@@ -384,6 +326,12 @@ const char* const BASE =
 						<SampleOffsetModulationTarget Id="42">
 							<LockEnvelope Value="0" />
 						</SampleOffsetModulationTarget>
+						<ComplexProFormantsModulationTarget Id="109">
+							<LockEnvelope Value="0" />
+						</ComplexProFormantsModulationTarget>
+						<ComplexProEnvelopeModulationTarget Id="110">
+							<LockEnvelope Value="0" />
+						</ComplexProEnvelopeModulationTarget>
 						<PitchViewScrollPosition Value="-1073741824" />
 						<SampleOffsetModulationScrollPosition Value="-1073741824" />
 						<Recorder>
@@ -391,10 +339,6 @@ const char* const BASE =
 							<TakeCounter Value="1" />
 						</Recorder>
 					</FreezeSequencer>
-					<DeviceChain>
-						<Devices />
-						<SignalModulations />
-					</DeviceChain>
 				</DeviceChain>
 			</ReturnTrack>
 			<ReturnTrack Id="3">
@@ -498,8 +442,7 @@ const char* const BASE =
 							<LomId Value="0" />
 							<Manual Value="true" />
 							<AutomationTarget Id="43">
-)ALS"
-    R"ALS(								<LockEnvelope Value="0" />
+								<LockEnvelope Value="0" />
 							</AutomationTarget>
 							<MidiCCOnOffThresholds>
 								<Min Value="64" />
@@ -539,9 +482,10 @@ const char* const BASE =
 									</AutomationTarget>
 									<ModulationTarget Id="46">
 										<LockEnvelope Value="0" />
-									</ModulationTarget>
+)ALS"
+    R"ALS(									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 							<TrackSendHolder Id="1">
 								<Send>
@@ -558,7 +502,7 @@ const char* const BASE =
 										<LockEnvelope Value="0" />
 									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 						</Sends>
 						<Speaker>
@@ -640,6 +584,10 @@ const char* const BASE =
 						</CrossFadeState>
 						<SendsListWrapper LomId="0" />
 					</Mixer>
+					<DeviceChain>
+						<Devices />
+						<SignalModulations />
+					</DeviceChain>
 					<FreezeSequencer>
 						<LomId Value="0" />
 						<LomIdView Value="0" />
@@ -675,72 +623,7 @@ const char* const BASE =
 						<MpePitchBendUsesTuning Value="true" />
 						<ViewData Value="{}" />
 						<OverwriteProtectionNumber Value="3074" />
-						<ClipSlotList>
-							<ClipSlot Id="0">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="1">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="2">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="3">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="4">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="5">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="6">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="7">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-						</ClipSlotList>
+						<ClipSlotList />
 						<MonitoringEnum Value="1" />
 						<KeepRecordMonitoringLatency Value="true" />
 						<Sample>
@@ -758,6 +641,9 @@ const char* const BASE =
 						<TranspositionModulationTarget Id="62">
 							<LockEnvelope Value="0" />
 						</TranspositionModulationTarget>
+						<TransientEnvelopeModulationTarget Id="111">
+							<LockEnvelope Value="0" />
+						</TransientEnvelopeModulationTarget>
 						<GrainSizeModulationTarget Id="63">
 							<LockEnvelope Value="0" />
 						</GrainSizeModulationTarget>
@@ -767,6 +653,12 @@ const char* const BASE =
 						<SampleOffsetModulationTarget Id="65">
 							<LockEnvelope Value="0" />
 						</SampleOffsetModulationTarget>
+						<ComplexProFormantsModulationTarget Id="112">
+							<LockEnvelope Value="0" />
+						</ComplexProFormantsModulationTarget>
+						<ComplexProEnvelopeModulationTarget Id="113">
+							<LockEnvelope Value="0" />
+						</ComplexProEnvelopeModulationTarget>
 						<PitchViewScrollPosition Value="-1073741824" />
 						<SampleOffsetModulationScrollPosition Value="-1073741824" />
 						<Recorder>
@@ -774,10 +666,6 @@ const char* const BASE =
 							<TakeCounter Value="1" />
 						</Recorder>
 					</FreezeSequencer>
-					<DeviceChain>
-						<Devices />
-						<SignalModulations />
-					</DeviceChain>
 				</DeviceChain>
 			</ReturnTrack>
 		</Tracks>
@@ -797,18 +685,6 @@ const char* const BASE =
 				<MemorizedFirstClipName Value="" />
 			</Name>
 			<Color Value="-1" />
-			<TrackGroupId Value="-1" />
-			<TrackUnfolded Value="true" />
-			<DevicesListWrapper LomId="0" />
-			<ClipSlotsListWrapper LomId="0" />
-			<ArrangementClipsListWrapper LomId="0" />
-			<TakeLanesListWrapper LomId="0" />
-			<ViewData Value="{}" />
-			<TakeLanes>
-				<TakeLanes />
-				<AreTakeLanesFolded Value="true" />
-			</TakeLanes>
-			<LinkedTrackGroupId Value="-1" />
 			<AutomationEnvelopes>
 				<Envelopes>
 					<AutomationEnvelope Id="0">
@@ -841,6 +717,18 @@ const char* const BASE =
 					</AutomationEnvelope>
 				</Envelopes>
 			</AutomationEnvelopes>
+			<TrackGroupId Value="-1" />
+			<TrackUnfolded Value="true" />
+			<DevicesListWrapper LomId="0" />
+			<ClipSlotsListWrapper LomId="0" />
+			<ArrangementClipsListWrapper LomId="0" />
+			<TakeLanesListWrapper LomId="0" />
+			<ViewData Value="{}" />
+			<TakeLanes>
+				<TakeLanes />
+				<AreTakeLanesFolded Value="true" />
+			</TakeLanes>
+			<LinkedTrackGroupId Value="-1" />
 			<DeviceChain>
 				<AutomationLanes>
 					<AutomationLanes>
@@ -1010,8 +898,7 @@ const char* const BASE =
 					<ViewStateSesstionTrackWidth Value="93" />
 					<CrossFadeState>
 						<LomId Value="0" />
-)ALS"
-    R"ALS(						<Manual Value="1" />
+						<Manual Value="1" />
 						<AutomationTarget Id="77">
 							<LockEnvelope Value="0" />
 						</AutomationTarget>
@@ -1070,138 +957,150 @@ const char* const BASE =
 					<TempoAutomationViewTop Value="200" />
 				</Mixer>
 				<FreezeSequencer>
-					<LomId Value="0" />
-					<LomIdView Value="0" />
-					<IsExpanded Value="true" />
-					<BreakoutIsExpanded Value="false" />
-					<On>
+					<AudioSequencer Id="0">
 						<LomId Value="0" />
-						<Manual Value="true" />
-						<AutomationTarget Id="82">
+						<LomIdView Value="0" />
+						<IsExpanded Value="true" />
+						<BreakoutIsExpanded Value="false" />
+						<On>
+							<LomId Value="0" />
+							<Manual Value="true" />
+							<AutomationTarget Id="82">
+								<LockEnvelope Value="0" />
+							</AutomationTarget>
+							<MidiCCOnOffThresholds>
+								<Min Value="64" />
+								<Max Value="127" />
+							</MidiCCOnOffThresholds>
+						</On>
+						<ModulationSourceCount Value="0" />
+						<ParametersListWrapper LomId="0" />
+						<Pointee Id="83" />
+						<LastSelectedTimeableIndex Value="0" />
+						<LastSelectedClipEnvelopeIndex Value="0" />
+						<LastPresetRef>
+							<Value />
+						</LastPresetRef>
+						<LockedScripts />
+						<IsFolded Value="false" />
+						<ShouldShowPresetName Value="false" />
+)ALS"
+    R"ALS(						<UserName Value="" />
+						<Annotation Value="" />
+						<SourceContext>
+							<Value />
+						</SourceContext>
+						<MpePitchBendUsesTuning Value="true" />
+						<ViewData Value="{}" />
+						<OverwriteProtectionNumber Value="3074" />
+						<ClipSlotList>
+							<ClipSlot Id="0">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="1">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="2">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="3">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="4">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="5">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="6">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="7">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+						</ClipSlotList>
+						<MonitoringEnum Value="1" />
+						<KeepRecordMonitoringLatency Value="true" />
+						<Sample>
+							<ArrangerAutomation>
+								<Events />
+								<AutomationTransformViewState>
+									<IsTransformPending Value="false" />
+									<TimeAndValueTransforms />
+								</AutomationTransformViewState>
+							</ArrangerAutomation>
+						</Sample>
+						<VolumeModulationTarget Id="84">
 							<LockEnvelope Value="0" />
-						</AutomationTarget>
-						<MidiCCOnOffThresholds>
-							<Min Value="64" />
-							<Max Value="127" />
-						</MidiCCOnOffThresholds>
-					</On>
-					<ModulationSourceCount Value="0" />
-					<ParametersListWrapper LomId="0" />
-					<Pointee Id="83" />
-					<LastSelectedTimeableIndex Value="0" />
-					<LastSelectedClipEnvelopeIndex Value="0" />
-					<LastPresetRef>
-						<Value />
-					</LastPresetRef>
-					<LockedScripts />
-					<IsFolded Value="false" />
-					<ShouldShowPresetName Value="false" />
-					<UserName Value="" />
-					<Annotation Value="" />
-					<SourceContext>
-						<Value />
-					</SourceContext>
-					<MpePitchBendUsesTuning Value="true" />
-					<ViewData Value="{}" />
-					<OverwriteProtectionNumber Value="3074" />
-					<ClipSlotList>
-						<ClipSlot Id="0">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="1">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="2">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="3">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="4">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="5">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="6">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="7">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-					</ClipSlotList>
-					<MonitoringEnum Value="1" />
-					<KeepRecordMonitoringLatency Value="true" />
-					<Sample>
-						<ArrangerAutomation>
-							<Events />
-							<AutomationTransformViewState>
-								<IsTransformPending Value="false" />
-								<TimeAndValueTransforms />
-							</AutomationTransformViewState>
-						</ArrangerAutomation>
-					</Sample>
-					<VolumeModulationTarget Id="84">
-						<LockEnvelope Value="0" />
-					</VolumeModulationTarget>
-					<TranspositionModulationTarget Id="85">
-						<LockEnvelope Value="0" />
-					</TranspositionModulationTarget>
-					<GrainSizeModulationTarget Id="86">
-						<LockEnvelope Value="0" />
-					</GrainSizeModulationTarget>
-					<FluxModulationTarget Id="87">
-						<LockEnvelope Value="0" />
-					</FluxModulationTarget>
-					<SampleOffsetModulationTarget Id="88">
-						<LockEnvelope Value="0" />
-					</SampleOffsetModulationTarget>
-					<PitchViewScrollPosition Value="-1073741824" />
-					<SampleOffsetModulationScrollPosition Value="-1073741824" />
-					<Recorder>
-						<IsArmed Value="false" />
-						<TakeCounter Value="1" />
-					</Recorder>
+						</VolumeModulationTarget>
+						<TranspositionModulationTarget Id="85">
+							<LockEnvelope Value="0" />
+						</TranspositionModulationTarget>
+						<TransientEnvelopeModulationTarget Id="114">
+							<LockEnvelope Value="0" />
+						</TransientEnvelopeModulationTarget>
+						<GrainSizeModulationTarget Id="86">
+							<LockEnvelope Value="0" />
+						</GrainSizeModulationTarget>
+						<FluxModulationTarget Id="87">
+							<LockEnvelope Value="0" />
+						</FluxModulationTarget>
+						<SampleOffsetModulationTarget Id="88">
+							<LockEnvelope Value="0" />
+						</SampleOffsetModulationTarget>
+						<ComplexProFormantsModulationTarget Id="115">
+							<LockEnvelope Value="0" />
+						</ComplexProFormantsModulationTarget>
+						<ComplexProEnvelopeModulationTarget Id="116">
+							<LockEnvelope Value="0" />
+						</ComplexProEnvelopeModulationTarget>
+						<PitchViewScrollPosition Value="-1073741824" />
+						<SampleOffsetModulationScrollPosition Value="-1073741824" />
+						<Recorder>
+							<IsArmed Value="false" />
+							<TakeCounter Value="1" />
+						</Recorder>
+					</AudioSequencer>
 				</FreezeSequencer>
 				<DeviceChain>
 					<Devices />
@@ -1416,141 +1315,6 @@ const char* const BASE =
 					</CrossFadeState>
 					<SendsListWrapper LomId="0" />
 				</Mixer>
-				<FreezeSequencer>
-					<LomId Value="0" />
-					<LomIdView Value="0" />
-					<IsExpanded Value="true" />
-					<BreakoutIsExpanded Value="false" />
-					<On>
-						<LomId Value="0" />
-						<Manual Value="true" />
-						<AutomationTarget Id="101">
-							<LockEnvelope Value="0" />
-						</AutomationTarget>
-						<MidiCCOnOffThresholds>
-							<Min Value="64" />
-							<Max Value="127" />
-						</MidiCCOnOffThresholds>
-					</On>
-					<ModulationSourceCount Value="0" />
-					<ParametersListWrapper LomId="0" />
-					<Pointee Id="102" />
-					<LastSelectedTimeableIndex Value="0" />
-					<LastSelectedClipEnvelopeIndex Value="0" />
-					<LastPresetRef>
-						<Value />
-					</LastPresetRef>
-					<LockedScripts />
-					<IsFolded Value="false" />
-					<ShouldShowPresetName Value="false" />
-					<UserName Value="" />
-					<Annotation Value="" />
-					<SourceContext>
-						<Value />
-					</SourceContext>
-					<MpePitchBendUsesTuning Value="true" />
-					<ViewData Value="{}" />
-					<OverwriteProtectionNumber Value="3074" />
-					<ClipSlotList>
-						<ClipSlot Id="0">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="1">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="2">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="3">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="4">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="5">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="6">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="7">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-					</ClipSlotList>
-					<MonitoringEnum Value="1" />
-					<KeepRecordMonitoringLatency Value="true" />
-					<Sample>
-						<ArrangerAutomation>
-							<Events />
-							<AutomationTransformViewState>
-								<IsTransformPending Value="false" />
-								<TimeAndValueTransforms />
-							</AutomationTransformViewState>
-						</ArrangerAutomation>
-					</Sample>
-					<VolumeModulationTarget Id="103">
-						<LockEnvelope Value="0" />
-					</VolumeModulationTarget>
-					<TranspositionModulationTarget Id="104">
-						<LockEnvelope Value="0" />
-					</TranspositionModulationTarget>
-					<GrainSizeModulationTarget Id="105">
-						<LockEnvelope Value="0" />
-					</GrainSizeModulationTarget>
-					<FluxModulationTarget Id="106">
-						<LockEnvelope Value="0" />
-)ALS"
-    R"ALS(					</FluxModulationTarget>
-					<SampleOffsetModulationTarget Id="107">
-						<LockEnvelope Value="0" />
-					</SampleOffsetModulationTarget>
-					<PitchViewScrollPosition Value="-1073741824" />
-					<SampleOffsetModulationScrollPosition Value="-1073741824" />
-					<Recorder>
-						<IsArmed Value="false" />
-						<TakeCounter Value="1" />
-					</Recorder>
-				</FreezeSequencer>
 				<DeviceChain>
 					<Devices />
 					<SignalModulations />
@@ -1732,7 +1496,8 @@ const char* const BASE =
 					<FollowActionB Value="0" />
 					<FollowChanceA Value="100" />
 					<FollowChanceB Value="0" />
-					<JumpIndexA Value="0" />
+)ALS"
+    R"ALS(					<JumpIndexA Value="0" />
 					<JumpIndexB Value="0" />
 					<FollowActionEnabled Value="false" />
 				</FollowAction>
@@ -2220,27 +1985,406 @@ const char* const FAIXA_MIDI =
 					</AutomationTransformViewState>
 				</ArrangerAutomation>
 			</ClipTimeable>
-			<VolumeModulationTarget Id="30018">
-				<LockEnvelope Value="0" />
-			</VolumeModulationTarget>
-			<TranspositionModulationTarget Id="30019">
-				<LockEnvelope Value="0" />
-			</TranspositionModulationTarget>
-			<GrainSizeModulationTarget Id="30020">
-				<LockEnvelope Value="0" />
-			</GrainSizeModulationTarget>
-			<FluxModulationTarget Id="30021">
-				<LockEnvelope Value="0" />
-			</FluxModulationTarget>
-			<SampleOffsetModulationTarget Id="30022">
-				<LockEnvelope Value="0" />
-			</SampleOffsetModulationTarget>
-			<PitchViewScrollPosition Value="-1073741824" />
-			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
 				<IsArmed Value="false" />
 				<TakeCounter Value="1" />
 			</Recorder>
+			<MidiControllers>
+				<ControllerTargets.0 Id="40000">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.0>
+				<ControllerTargets.1 Id="40001">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.1>
+				<ControllerTargets.2 Id="40002">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.2>
+				<ControllerTargets.3 Id="40003">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.3>
+				<ControllerTargets.4 Id="40004">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.4>
+				<ControllerTargets.5 Id="40005">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.5>
+				<ControllerTargets.6 Id="40006">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.6>
+				<ControllerTargets.7 Id="40007">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.7>
+				<ControllerTargets.8 Id="40008">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.8>
+				<ControllerTargets.9 Id="40009">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.9>
+				<ControllerTargets.10 Id="40010">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.10>
+				<ControllerTargets.11 Id="40011">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.11>
+				<ControllerTargets.12 Id="40012">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.12>
+				<ControllerTargets.13 Id="40013">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.13>
+				<ControllerTargets.14 Id="40014">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.14>
+				<ControllerTargets.15 Id="40015">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.15>
+				<ControllerTargets.16 Id="40016">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.16>
+				<ControllerTargets.17 Id="40017">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.17>
+				<ControllerTargets.18 Id="40018">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.18>
+				<ControllerTargets.19 Id="40019">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.19>
+				<ControllerTargets.20 Id="40020">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.20>
+				<ControllerTargets.21 Id="40021">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.21>
+				<ControllerTargets.22 Id="40022">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.22>
+				<ControllerTargets.23 Id="40023">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.23>
+				<ControllerTargets.24 Id="40024">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.24>
+				<ControllerTargets.25 Id="40025">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.25>
+				<ControllerTargets.26 Id="40026">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.26>
+				<ControllerTargets.27 Id="40027">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.27>
+				<ControllerTargets.28 Id="40028">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.28>
+				<ControllerTargets.29 Id="40029">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.29>
+				<ControllerTargets.30 Id="40030">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.30>
+				<ControllerTargets.31 Id="40031">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.31>
+				<ControllerTargets.32 Id="40032">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.32>
+				<ControllerTargets.33 Id="40033">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.33>
+				<ControllerTargets.34 Id="40034">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.34>
+				<ControllerTargets.35 Id="40035">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.35>
+				<ControllerTargets.36 Id="40036">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.36>
+				<ControllerTargets.37 Id="40037">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.37>
+				<ControllerTargets.38 Id="40038">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.38>
+				<ControllerTargets.39 Id="40039">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.39>
+				<ControllerTargets.40 Id="40040">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.40>
+				<ControllerTargets.41 Id="40041">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.41>
+				<ControllerTargets.42 Id="40042">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.42>
+				<ControllerTargets.43 Id="40043">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.43>
+				<ControllerTargets.44 Id="40044">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.44>
+				<ControllerTargets.45 Id="40045">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.45>
+				<ControllerTargets.46 Id="40046">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.46>
+				<ControllerTargets.47 Id="40047">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.47>
+				<ControllerTargets.48 Id="40048">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.48>
+				<ControllerTargets.49 Id="40049">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.49>
+				<ControllerTargets.50 Id="40050">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.50>
+				<ControllerTargets.51 Id="40051">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.51>
+				<ControllerTargets.52 Id="40052">
+					<LockEnvelope Value="0" />
+)ALS"
+    R"ALS(				</ControllerTargets.52>
+				<ControllerTargets.53 Id="40053">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.53>
+				<ControllerTargets.54 Id="40054">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.54>
+				<ControllerTargets.55 Id="40055">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.55>
+				<ControllerTargets.56 Id="40056">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.56>
+				<ControllerTargets.57 Id="40057">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.57>
+				<ControllerTargets.58 Id="40058">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.58>
+				<ControllerTargets.59 Id="40059">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.59>
+				<ControllerTargets.60 Id="40060">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.60>
+				<ControllerTargets.61 Id="40061">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.61>
+				<ControllerTargets.62 Id="40062">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.62>
+				<ControllerTargets.63 Id="40063">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.63>
+				<ControllerTargets.64 Id="40064">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.64>
+				<ControllerTargets.65 Id="40065">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.65>
+				<ControllerTargets.66 Id="40066">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.66>
+				<ControllerTargets.67 Id="40067">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.67>
+				<ControllerTargets.68 Id="40068">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.68>
+				<ControllerTargets.69 Id="40069">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.69>
+				<ControllerTargets.70 Id="40070">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.70>
+				<ControllerTargets.71 Id="40071">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.71>
+				<ControllerTargets.72 Id="40072">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.72>
+				<ControllerTargets.73 Id="40073">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.73>
+				<ControllerTargets.74 Id="40074">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.74>
+				<ControllerTargets.75 Id="40075">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.75>
+				<ControllerTargets.76 Id="40076">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.76>
+				<ControllerTargets.77 Id="40077">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.77>
+				<ControllerTargets.78 Id="40078">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.78>
+				<ControllerTargets.79 Id="40079">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.79>
+				<ControllerTargets.80 Id="40080">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.80>
+				<ControllerTargets.81 Id="40081">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.81>
+				<ControllerTargets.82 Id="40082">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.82>
+				<ControllerTargets.83 Id="40083">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.83>
+				<ControllerTargets.84 Id="40084">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.84>
+				<ControllerTargets.85 Id="40085">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.85>
+				<ControllerTargets.86 Id="40086">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.86>
+				<ControllerTargets.87 Id="40087">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.87>
+				<ControllerTargets.88 Id="40088">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.88>
+				<ControllerTargets.89 Id="40089">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.89>
+				<ControllerTargets.90 Id="40090">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.90>
+				<ControllerTargets.91 Id="40091">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.91>
+				<ControllerTargets.92 Id="40092">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.92>
+				<ControllerTargets.93 Id="40093">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.93>
+				<ControllerTargets.94 Id="40094">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.94>
+				<ControllerTargets.95 Id="40095">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.95>
+				<ControllerTargets.96 Id="40096">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.96>
+				<ControllerTargets.97 Id="40097">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.97>
+				<ControllerTargets.98 Id="40098">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.98>
+				<ControllerTargets.99 Id="40099">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.99>
+				<ControllerTargets.100 Id="40100">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.100>
+				<ControllerTargets.101 Id="40101">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.101>
+				<ControllerTargets.102 Id="40102">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.102>
+				<ControllerTargets.103 Id="40103">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.103>
+				<ControllerTargets.104 Id="40104">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.104>
+				<ControllerTargets.105 Id="40105">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.105>
+				<ControllerTargets.106 Id="40106">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.106>
+				<ControllerTargets.107 Id="40107">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.107>
+				<ControllerTargets.108 Id="40108">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.108>
+				<ControllerTargets.109 Id="40109">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.109>
+				<ControllerTargets.110 Id="40110">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.110>
+				<ControllerTargets.111 Id="40111">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.111>
+				<ControllerTargets.112 Id="40112">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.112>
+				<ControllerTargets.113 Id="40113">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.113>
+				<ControllerTargets.114 Id="40114">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.114>
+				<ControllerTargets.115 Id="40115">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.115>
+				<ControllerTargets.116 Id="40116">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.116>
+				<ControllerTargets.117 Id="40117">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.117>
+				<ControllerTargets.118 Id="40118">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.118>
+				<ControllerTargets.119 Id="40119">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.119>
+				<ControllerTargets.120 Id="40120">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.120>
+				<ControllerTargets.121 Id="40121">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.121>
+				<ControllerTargets.122 Id="40122">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.122>
+				<ControllerTargets.123 Id="40123">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.123>
+				<ControllerTargets.124 Id="40124">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.124>
+				<ControllerTargets.125 Id="40125">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.125>
+				<ControllerTargets.126 Id="40126">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.126>
+				<ControllerTargets.127 Id="40127">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.127>
+				<ControllerTargets.128 Id="40128">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.128>
+				<ControllerTargets.129 Id="40129">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.129>
+				<ControllerTargets.130 Id="40130">
+					<LockEnvelope Value="0" />
+				</ControllerTargets.130>
+			</MidiControllers>
 		</MainSequencer>
 		<FreezeSequencer>
 			<LomId Value="0" />
@@ -2360,6 +2504,9 @@ const char* const FAIXA_MIDI =
 			<TranspositionModulationTarget Id="30026">
 				<LockEnvelope Value="0" />
 			</TranspositionModulationTarget>
+			<TransientEnvelopeModulationTarget Id="40131">
+				<LockEnvelope Value="0" />
+			</TransientEnvelopeModulationTarget>
 			<GrainSizeModulationTarget Id="30027">
 				<LockEnvelope Value="0" />
 			</GrainSizeModulationTarget>
@@ -2369,6 +2516,12 @@ const char* const FAIXA_MIDI =
 			<SampleOffsetModulationTarget Id="30029">
 				<LockEnvelope Value="0" />
 			</SampleOffsetModulationTarget>
+			<ComplexProFormantsModulationTarget Id="40132">
+				<LockEnvelope Value="0" />
+			</ComplexProFormantsModulationTarget>
+			<ComplexProEnvelopeModulationTarget Id="40133">
+				<LockEnvelope Value="0" />
+			</ComplexProEnvelopeModulationTarget>
 			<PitchViewScrollPosition Value="-1073741824" />
 			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
@@ -2754,6 +2907,9 @@ const char* const FAIXA_AUDIO =
 			<TranspositionModulationTarget Id="31019">
 				<LockEnvelope Value="0" />
 			</TranspositionModulationTarget>
+			<TransientEnvelopeModulationTarget Id="41000">
+				<LockEnvelope Value="0" />
+			</TransientEnvelopeModulationTarget>
 			<GrainSizeModulationTarget Id="31020">
 				<LockEnvelope Value="0" />
 			</GrainSizeModulationTarget>
@@ -2763,6 +2919,12 @@ const char* const FAIXA_AUDIO =
 			<SampleOffsetModulationTarget Id="31022">
 				<LockEnvelope Value="0" />
 			</SampleOffsetModulationTarget>
+			<ComplexProFormantsModulationTarget Id="41001">
+				<LockEnvelope Value="0" />
+			</ComplexProFormantsModulationTarget>
+			<ComplexProEnvelopeModulationTarget Id="41002">
+				<LockEnvelope Value="0" />
+			</ComplexProEnvelopeModulationTarget>
 			<PitchViewScrollPosition Value="-1073741824" />
 			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
@@ -2888,6 +3050,9 @@ const char* const FAIXA_AUDIO =
 			<TranspositionModulationTarget Id="31026">
 				<LockEnvelope Value="0" />
 			</TranspositionModulationTarget>
+			<TransientEnvelopeModulationTarget Id="41003">
+				<LockEnvelope Value="0" />
+			</TransientEnvelopeModulationTarget>
 			<GrainSizeModulationTarget Id="31027">
 				<LockEnvelope Value="0" />
 			</GrainSizeModulationTarget>
@@ -2897,6 +3062,12 @@ const char* const FAIXA_AUDIO =
 			<SampleOffsetModulationTarget Id="31029">
 				<LockEnvelope Value="0" />
 			</SampleOffsetModulationTarget>
+			<ComplexProFormantsModulationTarget Id="41004">
+				<LockEnvelope Value="0" />
+			</ComplexProFormantsModulationTarget>
+			<ComplexProEnvelopeModulationTarget Id="41005">
+				<LockEnvelope Value="0" />
+			</ComplexProEnvelopeModulationTarget>
 			<PitchViewScrollPosition Value="-1073741824" />
 			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
