@@ -97,27 +97,17 @@ void BaseAudioContext::visitar(AudioNode* raiz) noexcept {
     while (!pilha.empty()) {
         Visita& v = pilha.back();
         AudioNode* n = v.no;
+        // The next unvisited node feeding `fontes` from connection k on.
+        auto novo = [](const std::vector<AudioNodeOutput*>& fontes, std::uint32_t& k) -> AudioNode* {
+            while (k < fontes.size())
+                if (AudioNode* o = fontes[k++]->owner; o->marca_ == 0) return o;
+            return nullptr;
+        };
         AudioNode* proximo = nullptr;
-        while (!proximo && v.entrada < n->entradas_.size()) {
-            const auto& fontes = n->entradas_[v.entrada].sources;
-            if (v.fonte < fontes.size()) {
-                AudioNode* o = fontes[v.fonte++]->owner;
-                if (o->marca_ == 0) proximo = o;
-            } else {
-                ++v.entrada;
-                v.fonte = 0;
-            }
-        }
-        while (!proximo && v.param < n->params_.size()) {
-            const auto& fontes = n->params_[v.param]->entradas_;
-            if (v.ligacao < fontes.size()) {
-                AudioNode* o = fontes[v.ligacao++]->owner;
-                if (o->marca_ == 0) proximo = o;
-            } else {
-                ++v.param;
-                v.ligacao = 0;
-            }
-        }
+        for (; !proximo && v.entrada < n->entradas_.size(); v.fonte = 0, ++v.entrada)
+            if ((proximo = novo(n->entradas_[v.entrada].sources, v.fonte))) break;
+        for (; !proximo && v.param < n->params_.size(); v.ligacao = 0, ++v.param)
+            if ((proximo = novo(n->params_[v.param]->entradas_, v.ligacao))) break;
         if (proximo) {
             proximo->marca_ = 1;
             pilha.push_back({proximo});  // `v` is not used past this point

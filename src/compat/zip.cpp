@@ -73,11 +73,24 @@ void EscritorZip::emitir(const Bytes& b) {
     posicao_ += b.size();
 }
 
+// The fields a local header and its central directory entry share, from the flags to the extra
+// field's length: UTF-8 names, stored, the date, CRC, both sizes, the name's length, no extra.
+void EscritorZip::comum(Bytes& b, const Feita& e) const {
+    u16(b, 0x0800);
+    u16(b, 0);
+    u16(b, data_ & 0xFFFF);
+    u16(b, data_ >> 16);
+    u32(b, e.crc);
+    u32(b, e.tamanho);
+    u32(b, e.tamanho);
+    u16(b, static_cast<std::uint32_t>(e.nome.size()));
+    u16(b, 0);
+}
+
 void EscritorZip::acrescentar(const std::string& nome, const Bytes& dados) {
     if (feitas_.size() >= ZIP_MAX_ENTRADAS || nome.size() > ZIP_MAX_NOME || dados.size() > ZIP_MAX_BYTES ||
         posicao_ + 30 + nome.size() + dados.size() > ZIP_MAX_BYTES)
         grandeDemais();
-    const auto n = static_cast<std::uint32_t>(nome.size());
     const auto size = static_cast<std::uint32_t>(dados.size());
     const std::uint32_t crc = crc32(dados);
     feitas_.push_back({nome, crc, size, static_cast<std::uint32_t>(posicao_)});
@@ -85,15 +98,7 @@ void EscritorZip::acrescentar(const std::string& nome, const Bytes& dados) {
     h.reserve(30 + nome.size());
     u32(h, 0x04034b50);
     u16(h, 20);
-    u16(h, 0x0800);
-    u16(h, 0);
-    u16(h, data_ & 0xFFFF);
-    u16(h, data_ >> 16);
-    u32(h, crc);
-    u32(h, size);
-    u32(h, size);
-    u16(h, n);
-    u16(h, 0);
+    comum(h, feitas_.back());
     h.insert(h.end(), nome.begin(), nome.end());
     emitir(h);
     saida_(dados.data(), dados.size());
@@ -110,15 +115,7 @@ void EscritorZip::fechar() {
         u32(out, 0x02014b50);
         u16(out, 20);
         u16(out, 20);
-        u16(out, 0x0800);
-        u16(out, 0);
-        u16(out, data_ & 0xFFFF);
-        u16(out, data_ >> 16);
-        u32(out, e.crc);
-        u32(out, e.tamanho);
-        u32(out, e.tamanho);
-        u16(out, static_cast<std::uint32_t>(e.nome.size()));
-        u16(out, 0);
+        comum(out, e);
         u16(out, 0);
         u16(out, 0);
         u16(out, 0);

@@ -57,6 +57,7 @@ private:
         std::uint32_t crc, tamanho, posicao;
     };
     void emitir(const Bytes& b);
+    void comum(Bytes& b, const Feita& e) const;
     Saida saida_;
     std::uint32_t data_;
     std::vector<Feita> feitas_;

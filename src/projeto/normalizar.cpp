@@ -51,36 +51,32 @@ void limitar(double& x, double min, double max, double padrao) { x = finito(x) ?
 
 // Sound settings inside the ranges the editors offer: a value far outside them (1e308, a billion
 // unison voices) would only make the engine slow or loud.
+struct Intervalo {
+    std::optional<double> Som::*campo;
+    double min, max;
+};
+const Intervalo SOM_BATERIA[] = {{&Som::tom, -12, 12}, {&Som::decai, 0.4, 2}, {&Som::swing, 0, 60}};
+const Intervalo SOM_SYNTH[] = {{&Som::vozes, 1, 5},     {&Som::pos, 0, 1},       {&Som::det, 0, 40},
+                            {&Som::sub, 0, 1},       {&Som::corte, 60, 8000}, {&Som::reso, 0.5, 18},
+                            {&Som::env, 0, 6000},    {&Som::decai, 0.02, 2},  {&Som::ataque, 0.001, 1},
+                            {&Som::solta, 0.01, 2},  {&Som::nivel, 0, 0.8}};
+const Intervalo SOM_SAMPLER[] = {{&Som::raiz, 0, 127},  {&Som::transpor, -24, 24}, {&Som::ini, 0, 0.99},
+                              {&Som::fim, 0.01, 1},  {&Som::ataque, 0, 2},      {&Som::solta, 0, 2},
+                              {&Som::corte, 60, 18000}, {&Som::reso, 0.1, 18},  {&Som::nivel, 0, 1.5}};
+
+template <std::size_t N>
+void limitarSom(Som& s, const Intervalo (&faixas)[N]) {
+    for (const auto& f : faixas) limitar(s.*f.campo, f.min, f.max);
+}
+
 void normalizarSom(Som& s, const std::string& tipo) {
     limitar(s.base, 0, 127);
-    if (tipo == "bateria") {
-        limitar(s.tom, -12, 12);
-        limitar(s.decai, 0.4, 2);
-        limitar(s.swing, 0, 60);
-    } else if (tipo == "synth") {
-        limitar(s.vozes, 1, 5);
+    if (tipo == "bateria") limitarSom(s, SOM_BATERIA);
+    if (tipo == "synth") {
+        limitarSom(s, SOM_SYNTH);
         if (s.vozes && finito(*s.vozes)) s.vozes = std::round(*s.vozes);
-        limitar(s.pos, 0, 1);
-        limitar(s.det, 0, 40);
-        limitar(s.sub, 0, 1);
-        limitar(s.corte, 60, 8000);
-        limitar(s.reso, 0.5, 18);
-        limitar(s.env, 0, 6000);
-        limitar(s.decai, 0.02, 2);
-        limitar(s.ataque, 0.001, 1);
-        limitar(s.solta, 0.01, 2);
-        limitar(s.nivel, 0, 0.8);
-    } else if (tipo == "sampler") {
-        limitar(s.raiz, 0, 127);
-        limitar(s.transpor, -24, 24);
-        limitar(s.ini, 0, 0.99);
-        limitar(s.fim, 0.01, 1);
-        limitar(s.ataque, 0, 2);
-        limitar(s.solta, 0, 2);
-        limitar(s.corte, 60, 18000);
-        limitar(s.reso, 0.1, 18);
-        limitar(s.nivel, 0, 1.5);
     }
+    if (tipo == "sampler") limitarSom(s, SOM_SAMPLER);
 }
 
 // Effect parameters inside the catalogue's ranges.
