@@ -101,6 +101,7 @@ public:
         : p_(p), amostras_(amostras), renderizar_(renderizar), aoAndar_(aoAndar), quando_(quando) {
         modelo(base_, m.base, "BASE");
         modelo(faixaMidi_, m.faixaMidi, "FAIXA_MIDI");
+        controles(faixaMidi_.document_element());
         modelo(faixaAudio_, m.faixaAudio, "FAIXA_AUDIO");
         modelo(clipeMidi_, m.clipeMidi, "CLIPE_MIDI");
         modelo(clipeAudio_, m.clipeAudio, "CLIPE_AUDIO");
@@ -145,6 +146,18 @@ private:
             if (std::string(achar(env, "EnvelopeTarget > PointeeId").attribute("Value").value()) != alvo) continue;
             for (pugi::xml_node ev : achar(env, "Automation > Events").children("FloatEvent"))
                 atributo(ev, "Value", num(p_.bpm));
+        }
+    }
+
+    // Every MIDI track of a set saved by Live has ControllerTargets.0 to .130 (the MIDI controllers
+    // and pitch bend, for automation), each with its own pointee id; renumbering gives them theirs.
+    static void controles(pugi::xml_node faixa) {
+        pugi::xml_node mc = faixa.first_element_by_path("DeviceChain/MainSequencer/MidiControllers");
+        if (!mc || mc.first_child()) return;
+        for (int k = 0; k < 131; ++k) {
+            pugi::xml_node c = mc.append_child(("ControllerTargets." + std::to_string(k)).c_str());
+            c.append_attribute("Id").set_value(k);
+            c.append_child("LockEnvelope").append_attribute("Value").set_value("0");
         }
     }
 
