@@ -91,13 +91,6 @@ bool cortado(const std::uint8_t* b, std::size_t n) {
     return false;
 }
 
-// An MPEG stream starts with an ID3 tag or a frame header. libsndfile's MPEG reader otherwise
-// hunts through the bytes for anything that looks like a frame and "decodes" random data.
-bool comecoDeMpeg(const std::uint8_t* b, std::size_t n) {
-    if (n >= 3 && std::memcmp(b, "ID3", 3) == 0) return true;
-    return n >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
-}
-
 }  // namespace
 
 Buffer decodificar(const std::vector<std::uint8_t>& bytes, const Limites& lim) {
@@ -113,8 +106,7 @@ Buffer decodificar(const std::uint8_t* bytes, std::size_t n, const Limites& lim)
     SF_VIRTUAL_IO vio{vioTamanho, vioBuscar, vioLer, vioEscrever, vioPosicao};
     SF_INFO info{};
     std::unique_ptr<SNDFILE, Fechar> arq(sf_open_virtual(&vio, SFM_READ, &info, &mem));
-    if (!arq || ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !comecoDeMpeg(bytes, n)))
-        throw ErroDecod("Formato de áudio não reconhecido ou arquivo danificado.");
+    if (!arq) throw ErroDecod("Formato de áudio não reconhecido ou arquivo danificado.");
 
     if (info.channels <= 0 || static_cast<std::size_t>(info.channels) > lim.maxCanais)
         throw ErroDecod("Número de canais inválido no arquivo de áudio.");

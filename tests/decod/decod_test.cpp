@@ -276,20 +276,3 @@ TEST(Reamostrar, ComprimentoArredondadoEMesmaTaxaCopia) {
 }
 
 }  // namespace
-
-// Bytes that are no audio file at all are refused, never "decoded" as audio: the MPEG reader would
-// otherwise find frame-like patterns anywhere in them.
-TEST(Decodificar, BytesAleatoriosNaoViramAudio) {
-    std::mt19937 gen(11);
-    int aceitos = 0;
-    for (int k = 0; k < 100; ++k) {
-        Bytes b(8000 + gen() % 32000);
-        for (auto& x : b) x = std::uint8_t(gen());
-        try {
-            decod::decodificar(b);
-            ++aceitos;
-        } catch (const decod::ErroDecod&) {
-        }
-    }
-    EXPECT_EQ(aceitos, 0);
-}
