@@ -158,7 +158,7 @@ const char* const BASE =
 										<LockEnvelope Value="0" />
 									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 							<TrackSendHolder Id="1">
 								<Send>
@@ -175,7 +175,7 @@ const char* const BASE =
 										<LockEnvelope Value="0" />
 									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 						</Sends>
 						<Speaker>
@@ -257,6 +257,10 @@ const char* const BASE =
 						</CrossFadeState>
 						<SendsListWrapper LomId="0" />
 					</Mixer>
+					<DeviceChain>
+						<Devices />
+						<SignalModulations />
+					</DeviceChain>
 					<FreezeSequencer>
 						<LomId Value="0" />
 						<LomIdView Value="0" />
@@ -292,72 +296,7 @@ const char* const BASE =
 						<MpePitchBendUsesTuning Value="true" />
 						<ViewData Value="{}" />
 						<OverwriteProtectionNumber Value="3074" />
-						<ClipSlotList>
-							<ClipSlot Id="0">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="1">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="2">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="3">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="4">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="5">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="6">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="7">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-						</ClipSlotList>
+						<ClipSlotList />
 						<MonitoringEnum Value="1" />
 						<KeepRecordMonitoringLatency Value="true" />
 						<Sample>
@@ -375,6 +314,9 @@ const char* const BASE =
 						<TranspositionModulationTarget Id="39">
 							<LockEnvelope Value="0" />
 						</TranspositionModulationTarget>
+						<TransientEnvelopeModulationTarget Id="108">
+							<LockEnvelope Value="0" />
+						</TransientEnvelopeModulationTarget>
 						<GrainSizeModulationTarget Id="40">
 							<LockEnvelope Value="0" />
 						</GrainSizeModulationTarget>
@@ -384,6 +326,12 @@ const char* const BASE =
 						<SampleOffsetModulationTarget Id="42">
 							<LockEnvelope Value="0" />
 						</SampleOffsetModulationTarget>
+						<ComplexProFormantsModulationTarget Id="109">
+							<LockEnvelope Value="0" />
+						</ComplexProFormantsModulationTarget>
+						<ComplexProEnvelopeModulationTarget Id="110">
+							<LockEnvelope Value="0" />
+						</ComplexProEnvelopeModulationTarget>
 						<PitchViewScrollPosition Value="-1073741824" />
 						<SampleOffsetModulationScrollPosition Value="-1073741824" />
 						<Recorder>
@@ -391,10 +339,6 @@ const char* const BASE =
 							<TakeCounter Value="1" />
 						</Recorder>
 					</FreezeSequencer>
-					<DeviceChain>
-						<Devices />
-						<SignalModulations />
-					</DeviceChain>
 				</DeviceChain>
 			</ReturnTrack>
 			<ReturnTrack Id="3">
@@ -498,8 +442,7 @@ const char* const BASE =
 							<LomId Value="0" />
 							<Manual Value="true" />
 							<AutomationTarget Id="43">
-)ALS"
-    R"ALS(								<LockEnvelope Value="0" />
+								<LockEnvelope Value="0" />
 							</AutomationTarget>
 							<MidiCCOnOffThresholds>
 								<Min Value="64" />
@@ -539,9 +482,10 @@ const char* const BASE =
 									</AutomationTarget>
 									<ModulationTarget Id="46">
 										<LockEnvelope Value="0" />
-									</ModulationTarget>
+)ALS"
+    R"ALS(									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 							<TrackSendHolder Id="1">
 								<Send>
@@ -558,7 +502,7 @@ const char* const BASE =
 										<LockEnvelope Value="0" />
 									</ModulationTarget>
 								</Send>
-								<EnabledByUser Value="true" />
+								<EnabledByUser Value="false" />
 							</TrackSendHolder>
 						</Sends>
 						<Speaker>
@@ -640,6 +584,10 @@ const char* const BASE =
 						</CrossFadeState>
 						<SendsListWrapper LomId="0" />
 					</Mixer>
+					<DeviceChain>
+						<Devices />
+						<SignalModulations />
+					</DeviceChain>
 					<FreezeSequencer>
 						<LomId Value="0" />
 						<LomIdView Value="0" />
@@ -675,72 +623,7 @@ const char* const BASE =
 						<MpePitchBendUsesTuning Value="true" />
 						<ViewData Value="{}" />
 						<OverwriteProtectionNumber Value="3074" />
-						<ClipSlotList>
-							<ClipSlot Id="0">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="1">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="2">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="3">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="4">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="5">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="6">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-							<ClipSlot Id="7">
-								<LomId Value="0" />
-								<ClipSlot>
-									<Value />
-								</ClipSlot>
-								<HasStop Value="true" />
-								<NeedRefreeze Value="true" />
-							</ClipSlot>
-						</ClipSlotList>
+						<ClipSlotList />
 						<MonitoringEnum Value="1" />
 						<KeepRecordMonitoringLatency Value="true" />
 						<Sample>
@@ -758,6 +641,9 @@ const char* const BASE =
 						<TranspositionModulationTarget Id="62">
 							<LockEnvelope Value="0" />
 						</TranspositionModulationTarget>
+						<TransientEnvelopeModulationTarget Id="111">
+							<LockEnvelope Value="0" />
+						</TransientEnvelopeModulationTarget>
 						<GrainSizeModulationTarget Id="63">
 							<LockEnvelope Value="0" />
 						</GrainSizeModulationTarget>
@@ -767,6 +653,12 @@ const char* const BASE =
 						<SampleOffsetModulationTarget Id="65">
 							<LockEnvelope Value="0" />
 						</SampleOffsetModulationTarget>
+						<ComplexProFormantsModulationTarget Id="112">
+							<LockEnvelope Value="0" />
+						</ComplexProFormantsModulationTarget>
+						<ComplexProEnvelopeModulationTarget Id="113">
+							<LockEnvelope Value="0" />
+						</ComplexProEnvelopeModulationTarget>
 						<PitchViewScrollPosition Value="-1073741824" />
 						<SampleOffsetModulationScrollPosition Value="-1073741824" />
 						<Recorder>
@@ -774,10 +666,6 @@ const char* const BASE =
 							<TakeCounter Value="1" />
 						</Recorder>
 					</FreezeSequencer>
-					<DeviceChain>
-						<Devices />
-						<SignalModulations />
-					</DeviceChain>
 				</DeviceChain>
 			</ReturnTrack>
 		</Tracks>
@@ -797,18 +685,6 @@ const char* const BASE =
 				<MemorizedFirstClipName Value="" />
 			</Name>
 			<Color Value="-1" />
-			<TrackGroupId Value="-1" />
-			<TrackUnfolded Value="true" />
-			<DevicesListWrapper LomId="0" />
-			<ClipSlotsListWrapper LomId="0" />
-			<ArrangementClipsListWrapper LomId="0" />
-			<TakeLanesListWrapper LomId="0" />
-			<ViewData Value="{}" />
-			<TakeLanes>
-				<TakeLanes />
-				<AreTakeLanesFolded Value="true" />
-			</TakeLanes>
-			<LinkedTrackGroupId Value="-1" />
 			<AutomationEnvelopes>
 				<Envelopes>
 					<AutomationEnvelope Id="0">
@@ -841,6 +717,18 @@ const char* const BASE =
 					</AutomationEnvelope>
 				</Envelopes>
 			</AutomationEnvelopes>
+			<TrackGroupId Value="-1" />
+			<TrackUnfolded Value="true" />
+			<DevicesListWrapper LomId="0" />
+			<ClipSlotsListWrapper LomId="0" />
+			<ArrangementClipsListWrapper LomId="0" />
+			<TakeLanesListWrapper LomId="0" />
+			<ViewData Value="{}" />
+			<TakeLanes>
+				<TakeLanes />
+				<AreTakeLanesFolded Value="true" />
+			</TakeLanes>
+			<LinkedTrackGroupId Value="-1" />
 			<DeviceChain>
 				<AutomationLanes>
 					<AutomationLanes>
@@ -1010,8 +898,7 @@ const char* const BASE =
 					<ViewStateSesstionTrackWidth Value="93" />
 					<CrossFadeState>
 						<LomId Value="0" />
-)ALS"
-    R"ALS(						<Manual Value="1" />
+						<Manual Value="1" />
 						<AutomationTarget Id="77">
 							<LockEnvelope Value="0" />
 						</AutomationTarget>
@@ -1070,138 +957,150 @@ const char* const BASE =
 					<TempoAutomationViewTop Value="200" />
 				</Mixer>
 				<FreezeSequencer>
-					<LomId Value="0" />
-					<LomIdView Value="0" />
-					<IsExpanded Value="true" />
-					<BreakoutIsExpanded Value="false" />
-					<On>
+					<AudioSequencer Id="0">
 						<LomId Value="0" />
-						<Manual Value="true" />
-						<AutomationTarget Id="82">
+						<LomIdView Value="0" />
+						<IsExpanded Value="true" />
+						<BreakoutIsExpanded Value="false" />
+						<On>
+							<LomId Value="0" />
+							<Manual Value="true" />
+							<AutomationTarget Id="82">
+								<LockEnvelope Value="0" />
+							</AutomationTarget>
+							<MidiCCOnOffThresholds>
+								<Min Value="64" />
+								<Max Value="127" />
+							</MidiCCOnOffThresholds>
+						</On>
+						<ModulationSourceCount Value="0" />
+						<ParametersListWrapper LomId="0" />
+						<Pointee Id="83" />
+						<LastSelectedTimeableIndex Value="0" />
+						<LastSelectedClipEnvelopeIndex Value="0" />
+						<LastPresetRef>
+							<Value />
+						</LastPresetRef>
+						<LockedScripts />
+						<IsFolded Value="false" />
+						<ShouldShowPresetName Value="false" />
+)ALS"
+    R"ALS(						<UserName Value="" />
+						<Annotation Value="" />
+						<SourceContext>
+							<Value />
+						</SourceContext>
+						<MpePitchBendUsesTuning Value="true" />
+						<ViewData Value="{}" />
+						<OverwriteProtectionNumber Value="3074" />
+						<ClipSlotList>
+							<ClipSlot Id="0">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="1">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="2">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="3">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="4">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="5">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="6">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+							<ClipSlot Id="7">
+								<LomId Value="0" />
+								<ClipSlot>
+									<Value />
+								</ClipSlot>
+								<HasStop Value="true" />
+								<NeedRefreeze Value="true" />
+							</ClipSlot>
+						</ClipSlotList>
+						<MonitoringEnum Value="1" />
+						<KeepRecordMonitoringLatency Value="true" />
+						<Sample>
+							<ArrangerAutomation>
+								<Events />
+								<AutomationTransformViewState>
+									<IsTransformPending Value="false" />
+									<TimeAndValueTransforms />
+								</AutomationTransformViewState>
+							</ArrangerAutomation>
+						</Sample>
+						<VolumeModulationTarget Id="84">
 							<LockEnvelope Value="0" />
-						</AutomationTarget>
-						<MidiCCOnOffThresholds>
-							<Min Value="64" />
-							<Max Value="127" />
-						</MidiCCOnOffThresholds>
-					</On>
-					<ModulationSourceCount Value="0" />
-					<ParametersListWrapper LomId="0" />
-					<Pointee Id="83" />
-					<LastSelectedTimeableIndex Value="0" />
-					<LastSelectedClipEnvelopeIndex Value="0" />
-					<LastPresetRef>
-						<Value />
-					</LastPresetRef>
-					<LockedScripts />
-					<IsFolded Value="false" />
-					<ShouldShowPresetName Value="false" />
-					<UserName Value="" />
-					<Annotation Value="" />
-					<SourceContext>
-						<Value />
-					</SourceContext>
-					<MpePitchBendUsesTuning Value="true" />
-					<ViewData Value="{}" />
-					<OverwriteProtectionNumber Value="3074" />
-					<ClipSlotList>
-						<ClipSlot Id="0">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="1">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="2">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="3">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="4">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="5">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="6">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="7">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-					</ClipSlotList>
-					<MonitoringEnum Value="1" />
-					<KeepRecordMonitoringLatency Value="true" />
-					<Sample>
-						<ArrangerAutomation>
-							<Events />
-							<AutomationTransformViewState>
-								<IsTransformPending Value="false" />
-								<TimeAndValueTransforms />
-							</AutomationTransformViewState>
-						</ArrangerAutomation>
-					</Sample>
-					<VolumeModulationTarget Id="84">
-						<LockEnvelope Value="0" />
-					</VolumeModulationTarget>
-					<TranspositionModulationTarget Id="85">
-						<LockEnvelope Value="0" />
-					</TranspositionModulationTarget>
-					<GrainSizeModulationTarget Id="86">
-						<LockEnvelope Value="0" />
-					</GrainSizeModulationTarget>
-					<FluxModulationTarget Id="87">
-						<LockEnvelope Value="0" />
-					</FluxModulationTarget>
-					<SampleOffsetModulationTarget Id="88">
-						<LockEnvelope Value="0" />
-					</SampleOffsetModulationTarget>
-					<PitchViewScrollPosition Value="-1073741824" />
-					<SampleOffsetModulationScrollPosition Value="-1073741824" />
-					<Recorder>
-						<IsArmed Value="false" />
-						<TakeCounter Value="1" />
-					</Recorder>
+						</VolumeModulationTarget>
+						<TranspositionModulationTarget Id="85">
+							<LockEnvelope Value="0" />
+						</TranspositionModulationTarget>
+						<TransientEnvelopeModulationTarget Id="114">
+							<LockEnvelope Value="0" />
+						</TransientEnvelopeModulationTarget>
+						<GrainSizeModulationTarget Id="86">
+							<LockEnvelope Value="0" />
+						</GrainSizeModulationTarget>
+						<FluxModulationTarget Id="87">
+							<LockEnvelope Value="0" />
+						</FluxModulationTarget>
+						<SampleOffsetModulationTarget Id="88">
+							<LockEnvelope Value="0" />
+						</SampleOffsetModulationTarget>
+						<ComplexProFormantsModulationTarget Id="115">
+							<LockEnvelope Value="0" />
+						</ComplexProFormantsModulationTarget>
+						<ComplexProEnvelopeModulationTarget Id="116">
+							<LockEnvelope Value="0" />
+						</ComplexProEnvelopeModulationTarget>
+						<PitchViewScrollPosition Value="-1073741824" />
+						<SampleOffsetModulationScrollPosition Value="-1073741824" />
+						<Recorder>
+							<IsArmed Value="false" />
+							<TakeCounter Value="1" />
+						</Recorder>
+					</AudioSequencer>
 				</FreezeSequencer>
 				<DeviceChain>
 					<Devices />
@@ -1416,141 +1315,6 @@ const char* const BASE =
 					</CrossFadeState>
 					<SendsListWrapper LomId="0" />
 				</Mixer>
-				<FreezeSequencer>
-					<LomId Value="0" />
-					<LomIdView Value="0" />
-					<IsExpanded Value="true" />
-					<BreakoutIsExpanded Value="false" />
-					<On>
-						<LomId Value="0" />
-						<Manual Value="true" />
-						<AutomationTarget Id="101">
-							<LockEnvelope Value="0" />
-						</AutomationTarget>
-						<MidiCCOnOffThresholds>
-							<Min Value="64" />
-							<Max Value="127" />
-						</MidiCCOnOffThresholds>
-					</On>
-					<ModulationSourceCount Value="0" />
-					<ParametersListWrapper LomId="0" />
-					<Pointee Id="102" />
-					<LastSelectedTimeableIndex Value="0" />
-					<LastSelectedClipEnvelopeIndex Value="0" />
-					<LastPresetRef>
-						<Value />
-					</LastPresetRef>
-					<LockedScripts />
-					<IsFolded Value="false" />
-					<ShouldShowPresetName Value="false" />
-					<UserName Value="" />
-					<Annotation Value="" />
-					<SourceContext>
-						<Value />
-					</SourceContext>
-					<MpePitchBendUsesTuning Value="true" />
-					<ViewData Value="{}" />
-					<OverwriteProtectionNumber Value="3074" />
-					<ClipSlotList>
-						<ClipSlot Id="0">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="1">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="2">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="3">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="4">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="5">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="6">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-						<ClipSlot Id="7">
-							<LomId Value="0" />
-							<ClipSlot>
-								<Value />
-							</ClipSlot>
-							<HasStop Value="true" />
-							<NeedRefreeze Value="true" />
-						</ClipSlot>
-					</ClipSlotList>
-					<MonitoringEnum Value="1" />
-					<KeepRecordMonitoringLatency Value="true" />
-					<Sample>
-						<ArrangerAutomation>
-							<Events />
-							<AutomationTransformViewState>
-								<IsTransformPending Value="false" />
-								<TimeAndValueTransforms />
-							</AutomationTransformViewState>
-						</ArrangerAutomation>
-					</Sample>
-					<VolumeModulationTarget Id="103">
-						<LockEnvelope Value="0" />
-					</VolumeModulationTarget>
-					<TranspositionModulationTarget Id="104">
-						<LockEnvelope Value="0" />
-					</TranspositionModulationTarget>
-					<GrainSizeModulationTarget Id="105">
-						<LockEnvelope Value="0" />
-					</GrainSizeModulationTarget>
-					<FluxModulationTarget Id="106">
-						<LockEnvelope Value="0" />
-)ALS"
-    R"ALS(					</FluxModulationTarget>
-					<SampleOffsetModulationTarget Id="107">
-						<LockEnvelope Value="0" />
-					</SampleOffsetModulationTarget>
-					<PitchViewScrollPosition Value="-1073741824" />
-					<SampleOffsetModulationScrollPosition Value="-1073741824" />
-					<Recorder>
-						<IsArmed Value="false" />
-						<TakeCounter Value="1" />
-					</Recorder>
-				</FreezeSequencer>
 				<DeviceChain>
 					<Devices />
 					<SignalModulations />
@@ -1732,7 +1496,8 @@ const char* const BASE =
 					<FollowActionB Value="0" />
 					<FollowChanceA Value="100" />
 					<FollowChanceB Value="0" />
-					<JumpIndexA Value="0" />
+)ALS"
+    R"ALS(					<JumpIndexA Value="0" />
 					<JumpIndexB Value="0" />
 					<FollowActionEnabled Value="false" />
 				</FollowAction>
@@ -2220,27 +1985,11 @@ const char* const FAIXA_MIDI =
 					</AutomationTransformViewState>
 				</ArrangerAutomation>
 			</ClipTimeable>
-			<VolumeModulationTarget Id="30018">
-				<LockEnvelope Value="0" />
-			</VolumeModulationTarget>
-			<TranspositionModulationTarget Id="30019">
-				<LockEnvelope Value="0" />
-			</TranspositionModulationTarget>
-			<GrainSizeModulationTarget Id="30020">
-				<LockEnvelope Value="0" />
-			</GrainSizeModulationTarget>
-			<FluxModulationTarget Id="30021">
-				<LockEnvelope Value="0" />
-			</FluxModulationTarget>
-			<SampleOffsetModulationTarget Id="30022">
-				<LockEnvelope Value="0" />
-			</SampleOffsetModulationTarget>
-			<PitchViewScrollPosition Value="-1073741824" />
-			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
 				<IsArmed Value="false" />
 				<TakeCounter Value="1" />
 			</Recorder>
+			<MidiControllers />
 		</MainSequencer>
 		<FreezeSequencer>
 			<LomId Value="0" />
@@ -2360,6 +2109,9 @@ const char* const FAIXA_MIDI =
 			<TranspositionModulationTarget Id="30026">
 				<LockEnvelope Value="0" />
 			</TranspositionModulationTarget>
+			<TransientEnvelopeModulationTarget Id="40131">
+				<LockEnvelope Value="0" />
+			</TransientEnvelopeModulationTarget>
 			<GrainSizeModulationTarget Id="30027">
 				<LockEnvelope Value="0" />
 			</GrainSizeModulationTarget>
@@ -2369,6 +2121,12 @@ const char* const FAIXA_MIDI =
 			<SampleOffsetModulationTarget Id="30029">
 				<LockEnvelope Value="0" />
 			</SampleOffsetModulationTarget>
+			<ComplexProFormantsModulationTarget Id="40132">
+				<LockEnvelope Value="0" />
+			</ComplexProFormantsModulationTarget>
+			<ComplexProEnvelopeModulationTarget Id="40133">
+				<LockEnvelope Value="0" />
+			</ComplexProEnvelopeModulationTarget>
 			<PitchViewScrollPosition Value="-1073741824" />
 			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
@@ -2754,6 +2512,9 @@ const char* const FAIXA_AUDIO =
 			<TranspositionModulationTarget Id="31019">
 				<LockEnvelope Value="0" />
 			</TranspositionModulationTarget>
+			<TransientEnvelopeModulationTarget Id="41000">
+				<LockEnvelope Value="0" />
+			</TransientEnvelopeModulationTarget>
 			<GrainSizeModulationTarget Id="31020">
 				<LockEnvelope Value="0" />
 			</GrainSizeModulationTarget>
@@ -2763,6 +2524,12 @@ const char* const FAIXA_AUDIO =
 			<SampleOffsetModulationTarget Id="31022">
 				<LockEnvelope Value="0" />
 			</SampleOffsetModulationTarget>
+			<ComplexProFormantsModulationTarget Id="41001">
+				<LockEnvelope Value="0" />
+			</ComplexProFormantsModulationTarget>
+			<ComplexProEnvelopeModulationTarget Id="41002">
+				<LockEnvelope Value="0" />
+			</ComplexProEnvelopeModulationTarget>
 			<PitchViewScrollPosition Value="-1073741824" />
 			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>
@@ -2888,6 +2655,9 @@ const char* const FAIXA_AUDIO =
 			<TranspositionModulationTarget Id="31026">
 				<LockEnvelope Value="0" />
 			</TranspositionModulationTarget>
+			<TransientEnvelopeModulationTarget Id="41003">
+				<LockEnvelope Value="0" />
+			</TransientEnvelopeModulationTarget>
 			<GrainSizeModulationTarget Id="31027">
 				<LockEnvelope Value="0" />
 			</GrainSizeModulationTarget>
@@ -2897,6 +2667,12 @@ const char* const FAIXA_AUDIO =
 			<SampleOffsetModulationTarget Id="31029">
 				<LockEnvelope Value="0" />
 			</SampleOffsetModulationTarget>
+			<ComplexProFormantsModulationTarget Id="41004">
+				<LockEnvelope Value="0" />
+			</ComplexProFormantsModulationTarget>
+			<ComplexProEnvelopeModulationTarget Id="41005">
+				<LockEnvelope Value="0" />
+			</ComplexProEnvelopeModulationTarget>
 			<PitchViewScrollPosition Value="-1073741824" />
 			<SampleOffsetModulationScrollPosition Value="-1073741824" />
 			<Recorder>

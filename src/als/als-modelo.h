@@ -9,7 +9,8 @@ namespace als {
 // The whole empty set: two return tracks, the main track with its tempo and tempo automation,
 // eight scenes. NextPointeeId is 22609.
 extern const char* const BASE;
-// An empty MIDI track without devices, eight empty clip slots.
+// An empty MIDI track without devices, eight empty clip slots. Its `MidiControllers` is empty: the
+// exporter fills in the 131 controller targets every MIDI track of a saved set has.
 extern const char* const FAIXA_MIDI;
 // An empty audio track, eight empty clip slots.
 extern const char* const FAIXA_AUDIO;

@@ -97,10 +97,11 @@ const char* const CORES_LIVE[][2] = {{"#ff5d5d", "14"}, {"#4f8cff", "41"}, {"#38
 class Montagem {
 public:
     Montagem(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-             const ProgressoAls& aoAndar, const Modelos& m)
-        : p_(p), amostras_(amostras), renderizar_(renderizar), aoAndar_(aoAndar) {
+             const ProgressoAls& aoAndar, const Modelos& m, std::int64_t quando)
+        : p_(p), amostras_(amostras), renderizar_(renderizar), aoAndar_(aoAndar), quando_(quando) {
         modelo(base_, m.base, "BASE");
         modelo(faixaMidi_, m.faixaMidi, "FAIXA_MIDI");
+        controles(faixaMidi_.document_element());
         modelo(faixaAudio_, m.faixaAudio, "FAIXA_AUDIO");
         modelo(clipeMidi_, m.clipeMidi, "CLIPE_MIDI");
         modelo(clipeAudio_, m.clipeAudio, "CLIPE_AUDIO");
@@ -111,6 +112,7 @@ public:
         tracks_ = achar(set, "Tracks");
         primeira_ = tracks_.first_child();
         tempo(set);
+        marcas(set);
         fimSeg_ = motor::fimDaMusica(p_);
 
         int i = 0;
@@ -147,6 +149,41 @@ private:
         }
     }
 
+    // Every MIDI track of a set saved by Live has ControllerTargets.0 to .130 (the MIDI controllers
+    // and pitch bend, for automation), each with its own pointee id; renumbering gives them theirs.
+    static void controles(pugi::xml_node faixa) {
+        pugi::xml_node mc = faixa.first_element_by_path("DeviceChain/MainSequencer/MidiControllers");
+        if (!mc || mc.first_child()) return;
+        for (int k = 0; k < 131; ++k) {
+            pugi::xml_node c = mc.append_child(("ControllerTargets." + std::to_string(k)).c_str());
+            c.append_attribute("Id").set_value(k);
+            c.append_child("LockEnvelope").append_attribute("Value").set_value("0");
+        }
+    }
+
+    // What the project knows of its form: sections as locators, the loop range, the key.
+    void marcas(pugi::xml_node set) {
+        pugi::xml_node lista = achar(set, "Locators > Locators");
+        int id = 0;
+        for (const auto& s : p_.secoes) {
+            pugi::xml_node l = lista.append_child("Locator");
+            l.append_attribute("Id").set_value(id++);
+            l.append_child("LomId").append_attribute("Value").set_value("0");
+            l.append_child("Time").append_attribute("Value").set_value(num(s.ini * 4).c_str());
+            l.append_child("Name").append_attribute("Value").set_value(s.nome.c_str());
+            l.append_child("Annotation").append_attribute("Value").set_value("");
+            l.append_child("IsSongStart").append_attribute("Value").set_value("false");
+        }
+        const auto& lp = p_.loop;
+        valor(set, "Transport > LoopOn", booleano(lp.ligado && lp.fim > lp.ini));
+        valor(set, "Transport > LoopStart", num(lp.ini * 4));
+        valor(set, "Transport > LoopLength", num(std::max(1.0, lp.fim - lp.ini) * 4));
+        // Live's scale list starts Major, Minor.
+        valor(set, "ScaleInformation > Root", std::to_string(projeto::classe(p_.tom.raiz)));
+        valor(set, "ScaleInformation > Name", p_.tom.modo == "maior" ? "0" : "1");
+        valor(set, "InKey", "true");
+    }
+
     void renumerar(pugi::xml_node set) {
         pugi::xml_node prox = achar(set, "NextPointeeId");
         long long n = prox.attribute("Value").as_llong() + 10;
@@ -161,7 +198,9 @@ private:
         for (pugi::xml_node c : no.children()) {
             if (c.type() != pugi::node_element) continue;
             const std::string tag = c.name();
-            const bool alvo = tag == "Pointee" || (tag.size() >= 6 && tag.compare(tag.size() - 6, 6, "Target") == 0);
+            // MIDI controller targets ("ControllerTargets.7") share the same id space.
+            const bool alvo = tag == "Pointee" || (tag.size() >= 6 && tag.compare(tag.size() - 6, 6, "Target") == 0) ||
+                              tag.rfind("ControllerTargets.", 0) == 0;
             if (alvo && c.attribute("Id")) atributo(c, "Id", std::to_string(n++));
             if (tag == "MidiClip" || tag == "AudioClip") atributo(c, "Id", std::to_string(clipe++));
             renumerarEm(c, n, clipe);
@@ -175,6 +214,18 @@ private:
         for (const auto& s : *f.vivo)
             if (s) return true;
         return false;
+    }
+
+    // The arrangement clips as the render plays them: those that start before the song's end, cut
+    // there.
+    std::vector<projeto::Clipe> arranjo(const projeto::Faixa& f) const {
+        std::vector<projeto::Clipe> r;
+        for (const auto& c : f.clipes) {
+            if (!(c.ini < p_.compassos)) continue;
+            r.push_back(c);
+            r.back().comp = std::min(c.comp, p_.compassos - c.ini);
+        }
+        return r;
     }
 
     static std::vector<std::pair<std::size_t, const projeto::Clipe*>> slots(const projeto::Faixa& f) {
@@ -214,8 +265,7 @@ private:
         auto um = [&](const projeto::Clipe& c, pugi::xml_node destino, bool sessao) {
             if (!c.amostra || !*c.amostra) return;
             auto it = amostras_.find(**c.amostra);
-            if (it == amostras_.end() || it->second.audio.canais.empty() || it->second.audio.canais[0].empty())
-                return;
+            if (it == amostras_.end() || !tocavel(it->second.audio)) return;
             const Wav* w = importada(**c.amostra, it->second);
             const bool ajustar = c.ajustar.value_or(false);
             const std::string warp = c.warp.value_or("completo");
@@ -224,14 +274,14 @@ private:
                        ajustar && c.bpmOrig && *c.bpmOrig > 0 ? *c.bpmOrig : p_.bpm, c.offset.value_or(0),
                        c.repetir.value_or(false), modo, c.ganho.value_or(1), sessao);
         };
-        for (const auto& c : f.clipes) um(c, eventos, false);
+        for (const auto& c : arranjo(f)) um(c, eventos, false);
         for (const auto& [k, c] : slots(f)) um(*c, slot(t, k), true);
     }
 
     void faixaDeNotas(const projeto::Faixa& f, std::size_t indice, const std::string& cor) {
         pugi::xml_node t = novaFaixa(faixaMidi_, f.nome + " (MIDI)", cor, 0.8, 0, f.mudo);
         pugi::xml_node eventos = achar(t, "DeviceChain > MainSequencer > ClipTimeable > ArrangerAutomation > Events");
-        for (const auto& c : f.clipes) {
+        for (const auto& c : arranjo(f)) {
             auto [notas, fimLaco] = notasDoClipe(f, c);
             clipeMidi(eventos, f.nome, cor, c.ini, c.comp, fimLaco, notas, false);
         }
@@ -376,6 +426,7 @@ private:
         valor(c, "SampleRef > FileRef > Path", "");
         valor(c, "SampleRef > FileRef > OriginalFileSize", std::to_string(w.bytes));
         valor(c, "SampleRef > FileRef > OriginalCrc", "0");
+        valor(c, "SampleRef > LastModDate", std::to_string(quando_));
         valor(c, "SampleRef > DefaultDuration", std::to_string(w.quadros));
         valor(c, "SampleRef > DefaultSampleRate", num(w.taxa));
         pugi::xml_node wm = achar(c, "WarpMarkers");
@@ -394,6 +445,7 @@ private:
     const Amostras& amostras_;
     const compat::Renderizador& renderizar_;
     const ProgressoAls& aoAndar_;
+    std::int64_t quando_;
     pugi::xml_document base_, faixaMidi_, faixaAudio_, clipeMidi_, clipeAudio_;
     pugi::xml_node tracks_, primeira_;
     std::vector<pugi::xml_node> novas_;
@@ -436,8 +488,12 @@ Amostras decodificar(const projeto::MapaAmostras& mapa) {
 }
 
 Set montarSet(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-              const ProgressoAls& aoAndar, const Modelos& modelos) {
-    return Montagem(p, amostras, renderizar, aoAndar, modelos).montar();
+              const ProgressoAls& aoAndar, const Modelos& modelos, std::int64_t quando) {
+    return Montagem(p, amostras, renderizar, aoAndar, modelos, quando).montar();
+}
+
+bool tocavel(const compat::Render& audio) {
+    return !audio.canais.empty() && audio.canais[0].size() >= 2 && audio.taxa >= 3000 && audio.taxa <= 768000;
 }
 
 Bytes gzip(const std::string& texto) {
@@ -458,14 +514,15 @@ Bytes gzip(const std::string& texto) {
 }
 
 Bytes exportarAls(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-                  const ProgressoAls& aoAndar) {
-    Set s = montarSet(p, amostras, renderizar, aoAndar);
+                  const ProgressoAls& aoAndar, std::int64_t quando) {
+    Set s = montarSet(p, amostras, renderizar, aoAndar, {}, quando);
     const std::string nome = projeto::nomeArquivo(p.nome);
     const std::string pasta = nome + " Project";
     std::vector<compat::Entrada> es;
     es.push_back({pasta + "/" + nome + ".als", gzip(s.xml)});
+    es.push_back({pasta + "/Ableton Project Info/", {}});
     for (auto& a : s.amostras) es.push_back({pasta + "/" + a.nome, std::move(a.dados)});
-    return compat::zip(es);
+    return compat::zip(es, quando);
 }
 
 }  // namespace als

@@ -10,6 +10,8 @@
 #include "projeto/Projeto.h"
 #include "projeto/arquivo.h"
 
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -62,16 +64,22 @@ struct Modelos {
     const char* clipeMidi = CLIPE_MIDI;
     const char* clipeAudio = CLIPE_AUDIO;
 };
+// `quando` (Unix seconds) is the samples' modification date the set states; the ZIP gives its files
+// the same, so that Live, comparing the two, takes the samples as unchanged.
 Set montarSet(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-              const ProgressoAls& aoAndar = {}, const Modelos& modelos = {});
+              const ProgressoAls& aoAndar = {}, const Modelos& modelos = {}, std::int64_t quando = 0);
 
 // gzip (RFC 1952) of the bytes, one pass.
 Bytes gzip(const std::string& texto);
 
-// The ZIP: "${nome} Project/${nome}.als" then every sample under "${nome} Project/Samples/Imported/".
-// A template path that is missing raises ErroAls "modelo do Ableton sem ${caminho}"; a render
-// failure propagates.
+// The ZIP: the folder "${nome} Project/" with "${nome}.als", the folder "Ableton Project Info/"
+// (by which Live knows the project folder, and finds the samples by their path relative to it),
+// then every sample under "Samples/Imported/", all dated `quando`. A template path that is missing raises ErroAls "modelo
+// do Ableton sem ${caminho}"; a render failure propagates.
 Bytes exportarAls(const projeto::Projeto& p, const Amostras& amostras, const compat::Renderizador& renderizar,
-                  const ProgressoAls& aoAndar = {});
+                  const ProgressoAls& aoAndar = {}, std::int64_t quando = std::time(nullptr));
+
+// Whether the engine plays this audio: at least 2 frames at a rate it takes (3 to 768 kHz).
+bool tocavel(const compat::Render& audio);
 
 }  // namespace als

@@ -82,16 +82,42 @@ void BaseAudioContext::candidatar(AudioNode* n) noexcept {
 // and nodes at rest whose every audio input comes from dormant nodes, provided their outputs
 // already hold silence. The order is rebuilt when the graph changes, when a sleeping source is due,
 // and shortly after sources end.
-void BaseAudioContext::visitar(AudioNode* n) noexcept {
-    if (n->marca_ != 0) return;
-    n->marca_ = 1;
-    for (auto& in : n->entradas_)
-        for (AudioNodeOutput* s : in.sources) visitar(s->owner);
-    for (AudioParam* p : n->params_)
-        for (AudioNodeOutput* s : p->entradas_) visitar(s->owner);
-    n->marca_ = 2;
-    n->posicao_ = static_cast<std::uint32_t>(ordemCompleta_.size());
-    ordemCompleta_.push_back(n);
+void BaseAudioContext::visitar(AudioNode* raiz) noexcept {
+    if (raiz->marca_ != 0) return;
+    // The walk keeps its own stack, so a chain of many thousand nodes does not exhaust the
+    // thread's: per node, the input and connection (then param and connection) to visit next.
+    struct Visita {
+        AudioNode* no;
+        std::uint32_t entrada = 0, fonte = 0, param = 0, ligacao = 0;
+    };
+    thread_local std::vector<Visita> pilha;
+    raiz->marca_ = 1;
+    pilha.clear();
+    pilha.push_back({raiz});
+    while (!pilha.empty()) {
+        Visita& v = pilha.back();
+        AudioNode* n = v.no;
+        // The next unvisited node feeding `fontes` from connection k on.
+        auto novo = [](const std::vector<AudioNodeOutput*>& fontes, std::uint32_t& k) -> AudioNode* {
+            while (k < fontes.size())
+                if (AudioNode* o = fontes[k++]->owner; o->marca_ == 0) return o;
+            return nullptr;
+        };
+        AudioNode* proximo = nullptr;
+        for (; !proximo && v.entrada < n->entradas_.size(); v.fonte = 0, ++v.entrada)
+            if ((proximo = novo(n->entradas_[v.entrada].sources, v.fonte))) break;
+        for (; !proximo && v.param < n->params_.size(); v.ligacao = 0, ++v.param)
+            if ((proximo = novo(n->params_[v.param]->entradas_, v.ligacao))) break;
+        if (proximo) {
+            proximo->marca_ = 1;
+            pilha.push_back({proximo});  // `v` is not used past this point
+            continue;
+        }
+        n->marca_ = 2;
+        n->posicao_ = static_cast<std::uint32_t>(ordemCompleta_.size());
+        ordemCompleta_.push_back(n);
+        pilha.pop_back();
+    }
 }
 
 void BaseAudioContext::ordenar() noexcept {

@@ -16,7 +16,11 @@ OfflineAudioContext::OfflineAudioContext(int numberOfChannels, std::size_t lengt
 void OfflineAudioContext::suspend(double suspendTime, std::function<void()> fn) {
     if (!std::isfinite(suspendTime) || suspendTime < 0)
         throw InvalidStateError("suspend: tempo inválido");
-    const double q = std::ceil(suspendTime * static_cast<double>(sampleRate()) / kRenderQuantum);
+    // A time meant to fall on a frame (13·128/44100 s) comes back from the division a hair past it;
+    // such noise is taken as the frame itself before rounding up to the quantum.
+    double f = suspendTime * static_cast<double>(sampleRate());
+    if (std::fabs(f - std::round(f)) < 1e-6) f = std::round(f);
+    const double q = std::ceil(f / kRenderQuantum);
     const std::int64_t quadro = static_cast<std::int64_t>(q) * kRenderQuantum;
     if (quadro >= static_cast<std::int64_t>(length_)) throw InvalidStateError("suspend: tempo além do fim");
     if (quadro < currentFrame())

@@ -99,10 +99,10 @@ R9_EMBUTIR F4 fracoes(U2 g01, U2 g23) noexcept {
 R9_EMBUTIR void pares(const float* t, std::size_t k0, std::size_t k1, std::size_t k2, std::size_t k3, F4& v0,
                       F4& v1) noexcept {
 #if defined(__x86_64__)
-    const __m128 p0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k0)));
-    const __m128 p1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k1)));
-    const __m128 p2 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k2)));
-    const __m128 p3 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + k3)));
+    const __m128 p0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + k0)));
+    const __m128 p1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + k1)));
+    const __m128 p2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + k2)));
+    const __m128 p3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + k3)));
     const __m128 q01 = _mm_unpacklo_ps(p0, p1), q23 = _mm_unpacklo_ps(p2, p3);
     v0 = _mm_movelh_ps(q01, q23);
     v1 = _mm_movehl_ps(q23, q01);

@@ -92,9 +92,9 @@ void aplicarCurva(const float* c, std::size_t N, float* x, int n) noexcept {
         // Two frames at a time: each frame's two neighbouring points in one 64-bit load, widened
         // to double, then the same products and sum as below, lane by lane (same results).
         for (; i + 2 <= m; i += 2) {
-            const __m128d p0 = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(c + pos[i]))));
+            const __m128d p0 = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + pos[i]))));
             const __m128d p1 =
-                _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(c + pos[i + 1]))));
+                _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + pos[i + 1]))));
             const __m128d a = _mm_unpacklo_pd(p0, p1);  // c[k] of both frames
             const __m128d b = _mm_unpackhi_pd(p0, p1);  // c[k + 1]
             const __m128d f = _mm_loadu_pd(fr + i);

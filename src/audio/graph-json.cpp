@@ -1,7 +1,9 @@
 #include "audio/graph-json.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -85,6 +87,16 @@ std::vector<float> numeros(const json& v, const std::string& onde) {
     return r;
 }
 
+// Audio the graph asks for is checked before any of it is made: at most 2^28 samples (1 GiB of
+// float) in one buffer or in the render.
+constexpr std::uint64_t MAX_AMOSTRAS = std::uint64_t{1} << 28;
+
+void caber(std::size_t quadros, int canais, const std::string& onde) {
+    if (static_cast<std::uint64_t>(quadros) * static_cast<std::uint64_t>(canais) > MAX_AMOSTRAS)
+        falha(onde, std::to_string(quadros) + " quadros × " + std::to_string(canais) +
+                        " canais é grande demais (o limite é de " + std::to_string(MAX_AMOSTRAS) + " amostras, 1 GiB)");
+}
+
 std::shared_ptr<AudioBuffer> fazerBuffer(const std::string& id, const json& s, float ctxRate) {
     const std::string onde = "buffer \"" + id + "\"";
     chaves(s, {"channels", "length", "sampleRate", "data", "generator", "seed", "amp", "frequency", "phase",
@@ -109,6 +121,7 @@ std::shared_ptr<AudioBuffer> fazerBuffer(const std::string& id, const json& s, f
         if (!s.contains("length")) falha(onde, "\"length\" (quadros) é obrigatório com um gerador");
         comp = static_cast<std::size_t>(inteiro(s["length"], onde + ".length", 1, 1LL << 31));
     }
+    caber(comp, canais, onde + ".length");
     std::shared_ptr<AudioBuffer> b;
     try {
         b = std::make_shared<AudioBuffer>(canais, comp, sr);
@@ -548,6 +561,7 @@ Topo lerTopo(const json& g) {
     t.canais = g.contains("channels") ? static_cast<int>(inteiro(g["channels"], "grafo.channels", 1, 32)) : 2;
     if (!g.contains("length")) falha("grafo", "\"length\" (quadros) é obrigatório");
     t.comp = static_cast<std::size_t>(inteiro(g["length"], "grafo.length", 1, 1LL << 31));
+    caber(t.comp, t.canais, "grafo.length");
     return t;
 }
 
@@ -640,14 +654,28 @@ GraphRender renderGraphJson(const json& g) {
 }
 
 GraphRender renderGraphFile(const std::string& path) {
-    std::ifstream f(path);
+    std::error_code erro;
+    if (!std::filesystem::exists(path, erro)) throw ErroGrafo(path + " não existe");
+    if (!std::filesystem::is_regular_file(path, erro)) throw ErroGrafo(path + " não é um arquivo");
+    std::ifstream f(path, std::ios::binary);
     if (!f) throw ErroGrafo("não foi possível abrir o grafo " + path);
+    const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Nesting is bounded while parsing: a graph is a few levels deep, and deeper text would exhaust
+    // the stack of the code that copies and walks it. Text after the value is an error too.
+    struct Fundo {};
     json g;
     try {
-        f >> g;
-    } catch (const json::exception& e) {
-        throw ErroGrafo("JSON inválido em " + path + ": " + e.what());
+        g = json::parse(
+            texto,
+            [](int profundidade, json::parse_event_t, json&) {
+                if (profundidade > 64) throw Fundo{};
+                return true;
+            },
+            false);
+    } catch (const Fundo&) {
+        throw ErroGrafo("JSON inválido em " + path + ": aninhado fundo demais");
     }
+    if (g.is_discarded()) throw ErroGrafo("JSON inválido em " + path);
     return renderGraphJson(g);
 }
 

@@ -24,13 +24,16 @@ std::uint16_t l16(const unsigned char* p) { return static_cast<std::uint16_t>(p[
 
 }  // namespace
 
-void writeWavFloat(const std::string& path, const AudioBuffer& b) {
+std::vector<char> encodeWavFloat(const AudioBuffer& b) {
+    if (static_cast<std::uint64_t>(b.length()) * static_cast<std::uint64_t>(b.numberOfChannels()) * 4 + 50 >
+        0xffffffffull)
+        throw std::runtime_error("o áudio passa de 4 GiB, o limite de um WAV");
     const std::uint32_t nc = static_cast<std::uint32_t>(b.numberOfChannels());
     const std::uint32_t frames = static_cast<std::uint32_t>(b.length());
     const std::uint32_t sr = static_cast<std::uint32_t>(b.sampleRate());
     const std::uint32_t dados = frames * nc * 4;
-    std::vector<char> h;
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    std::vector<char> h{'R', 'I', 'F', 'F'};
+    h.reserve(58 + static_cast<std::size_t>(dados));
     u32(h, 50 + dados);
     h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     u32(h, 18);
@@ -46,16 +49,14 @@ void writeWavFloat(const std::string& path, const AudioBuffer& b) {
     u32(h, frames);
     h.insert(h.end(), {'d', 'a', 't', 'a'});
     u32(h, dados);
-    std::vector<float> inter(static_cast<std::size_t>(frames) * nc);
+    const std::size_t cab = h.size();
+    h.resize(cab + static_cast<std::size_t>(dados));
     for (std::uint32_t c = 0; c < nc; ++c) {
         const float* x = b.getChannelData(static_cast<int>(c));
-        for (std::uint32_t i = 0; i < frames; ++i) inter[static_cast<std::size_t>(i) * nc + c] = x[i];
+        for (std::uint32_t i = 0; i < frames; ++i)
+            std::memcpy(&h[cab + (static_cast<std::size_t>(i) * nc + c) * 4], &x[i], 4);
     }
-    std::ofstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("não foi possível criar " + path);
-    f.write(h.data(), static_cast<std::streamsize>(h.size()));
-    f.write(reinterpret_cast<const char*>(inter.data()), static_cast<std::streamsize>(inter.size() * 4));
-    if (!f) throw std::runtime_error("erro ao gravar " + path);
+    return h;
 }
 
 std::shared_ptr<AudioBuffer> readWavFloat(const std::string& path) {

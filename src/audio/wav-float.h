@@ -3,13 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "audio/AudioBuffer.h"
 
 namespace audio {
 
-// Writes interleaved float32 samples. Throws std::runtime_error (Portuguese) on I/O errors.
-void writeWavFloat(const std::string& path, const AudioBuffer& b);
+// The file's bytes: interleaved float32 samples. Throws std::runtime_error (Portuguese) past 4 GiB.
+std::vector<char> encodeWavFloat(const AudioBuffer& b);
 // Reads a float32 (format 3) WAV by walking its chunks. Throws std::runtime_error when the file is
 // not such a WAV.
 std::shared_ptr<AudioBuffer> readWavFloat(const std::string& path);

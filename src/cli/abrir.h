@@ -18,4 +18,10 @@ ProjetoAberto abrirProjeto(const Args& a, const std::vector<std::string>& comVal
 // A project file with its samples.
 ProjetoAberto lerProjeto(const std::string& caminho);
 
+// Warns ("Aviso: ..." on stdout) about samples that will sound as silence: `ilegiveis` that could
+// not be read or decoded, and ids that clips or instruments name but the file does not hold.
+void avisarAmostras(const ProjetoAberto& ab, std::size_t ilegiveis);
+// How many samples of the map came from the file unreadable (their data is kept for saving).
+std::size_t ilegiveis(const projeto::MapaAmostras& mapa);
+
 }  // namespace cli

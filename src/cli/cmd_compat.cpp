@@ -10,7 +10,9 @@
 #include "motor/Biblioteca.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
+#include "projeto/gravacao.h"
 #include "projeto/teoria.h"
+#include "projeto/texto.h"
 
 #include <unistd.h>
 
@@ -33,6 +35,14 @@ void limparLinha() {
     if (terminal()) std::fprintf(stderr, "\r\033[K");
 }
 
+// A default file name: the song's name, shortened so that the suffix that tells the exports apart
+// ("… stems", "… (Ableton)") survives the file-name length limit.
+std::string nomePadrao(const std::string& nome, const std::string& sufixo, const std::string& extensao) {
+    std::size_t n = 0;
+    for (unsigned char c : sufixo) n += (c & 0xC0) != 0x80;
+    return projeto::nomeArquivo(projeto::prefixoUtf8(nome, n < 100 ? 100 - n : 0) + sufixo, extensao);
+}
+
 std::string saidaOu(const cli::Args& a, const std::string& padrao) {
     std::string s = cli::opcao(a, "-o");
     return s.empty() ? padrao : s;
@@ -47,18 +57,23 @@ const cli::Registro stems(
     "  -o SAIDA.zip  onde gravar (padrão: \"NOME BPMBPM CAMELOT stems.zip\")\n",
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
-        const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) +
-                                                                      "BPM " + projeto::camelot(ab.p.tom) + " stems",
-                                                                  ".zip"));
+        const std::string saida = saidaOu(
+            a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM " + projeto::camelot(ab.p.tom) + " stems",
+                          ".zip"));
+        cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         motor::Biblioteca am;
         const std::size_t ruins = am.carregar(ab.mapa);
-        const compat::Bytes z =
-            compat::stems(ab.p, compat::renderizadorMotor(am), [](std::size_t i, std::size_t n, const std::string& nome) {
-                linha("Stems: " + std::to_string(i + 1) + " de " + std::to_string(n) + " (" + nome + ")…");
+        projeto::GravacaoAtomica arquivo(saida);
+        compat::gravarStems(
+            ab.p, compat::renderizadorMotor(am),
+            [&arquivo](const std::uint8_t* d, std::size_t n) { arquivo.escrever(d, n); },
+            [](std::size_t i, std::size_t n, const std::string& nome) {
+                linha("Stems: " + std::to_string(i + 1) + " de " + std::to_string(n) + " (" + cli::paraTerminal(nome) +
+                      ")…");
             });
         limparLinha();
-        cli::gravarArquivo(saida, z);
-        if (ruins) std::cout << "Aviso: " << ruins << " amostra(s) não puderam ser lidas e ficam em silêncio.\n";
+        arquivo.concluir();
+        cli::avisarAmostras(ab, ruins);
         std::cout << "Stems prontos: um WAV por faixa, todos começando no compasso 1.\n"
                   << compat::faixasComStem(ab.p).size() << " stem(s) em " << saida << "\n";
         return 0;
@@ -73,7 +88,8 @@ const cli::Registro midi(
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida =
-            saidaOu(a, projeto::nomeArquivo(ab.p.nome + " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
+            saidaOu(a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
+        cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         cli::gravarArquivo(saida, compat::midi(ab.p));
         std::cout << "MIDI gravado em " << saida << "\n";
         return 0;
@@ -87,12 +103,14 @@ const cli::Registro importarMidi(
     "pad, stab ou lead). A música cresce em frases de 8 compassos até 512; o andamento do projeto\n"
     "não muda.\n"
     "  --em PROJETO  projeto ao qual acrescentar (padrão: um projeto novo)\n"
-    "  -o SAIDA      onde gravar o projeto resultante\n",
+    "  -o SAIDA      onde gravar o projeto resultante (pode ser o próprio PROJETO)\n",
     [](const cli::Args& a) {
         const auto pos = cli::posicionais(a, {"-o", "--em"});
         if (pos.size() != 1) throw cli::ErroUso("diga um arquivo MIDI");
         const std::string saida = cli::opcao(a, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.r9uvo");
+        // Saving over the --em project is how a project is updated in place; the MIDI file is kept.
+        cli::conferirSaidas({pos[0]}, {saida});
         cli::ProjetoAberto ab;
         if (auto em = cli::opcao(a, "--em"); !em.empty())
             ab = cli::lerProjeto(em);
@@ -109,6 +127,7 @@ const cli::Registro importarMidi(
         }
         const compat::ImportacaoMidi r = compat::importarMidi(ab.p, m);
         cli::gravarArquivo(saida, projeto::arquivoProjeto(ab.p, ab.mapa));
+        cli::avisarAmostras(ab, cli::ilegiveis(ab.mapa));
         std::cout << r.aviso << "\n";
         return 0;
     });
@@ -123,7 +142,8 @@ const cli::Registro als(
     "  -o SAIDA.zip  onde gravar (padrão: \"NOME (Ableton).zip\")\n",
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
-        const std::string saida = saidaOu(a, projeto::nomeArquivo(ab.p.nome + " (Ableton)", ".zip"));
+        const std::string saida = saidaOu(a, nomePadrao(ab.p.nome, " (Ableton)", ".zip"));
+        cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         linha("Preparando o set do Ableton…");
         // Decoded once: the set's audio files and the engine that renders each track use the same.
         const als::Amostras amostras = als::decodificar(ab.mapa);
@@ -138,6 +158,9 @@ const cli::Registro als(
         }
         limparLinha();
         cli::gravarArquivo(saida, z);
+        std::size_t ruins = 0;
+        for (const auto& [id, x] : amostras) ruins += x.audio.canais.empty();
+        cli::avisarAmostras(ab, ruins);
         std::cout << "Pronto: abra o zip e dê dois cliques no .als dentro da pasta. Precisa do Ableton Live 12.\n"
                   << "Gravado em " << saida << "\n";
         return 0;

@@ -37,6 +37,7 @@ const cli::Registro registro(
         if (pos.size() != 1) throw cli::ErroUso("diga um arquivo de entrada");
         const std::string saida = cli::opcao(args, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.wav");
+        cli::conferirSaidas(pos, {saida});
         std::string modo = cli::opcao(args, "--modo");
         if (modo.empty()) modo = "completo";
         if (modo != "completo" && modo != "batidas") throw cli::ErroUso("--modo é batidas ou completo");

@@ -2,7 +2,9 @@
 // graph engine and writes a 32-bit float WAV, for comparison with the oracle's Chromium render.
 #include "comandos.h"
 
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <iostream>
 
 #include "audio/graph-json.h"
@@ -22,8 +24,17 @@ const cli::Registro grafo(
     [](const cli::Args& a) {
         const auto pos = cli::posicionais(a, {});
         if (pos.size() != 2) throw cli::ErroUso("diga o grafo e o WAV de saída");
+        cli::conferirSaidas({pos[0]}, {pos[1]});
         const audio::GraphRender r = audio::renderGraphFile(pos[0]);
-        audio::writeWavFloat(pos[1], *r.buffer);
+        for (int c = 0; c < r.buffer->numberOfChannels(); ++c) {
+            const float* x = r.buffer->getChannelData(c);
+            for (std::size_t i = 0; i < r.buffer->length(); ++i)
+                if (!std::isfinite(x[i]))
+                    throw std::runtime_error("o grafo deu um valor não finito no quadro " + std::to_string(i) +
+                                             " do canal " + std::to_string(c) + "; nada foi gravado");
+        }
+        const std::vector<char> wav = audio::encodeWavFloat(*r.buffer);
+        cli::gravarArquivo(pos[1], wav.data(), wav.size());
         char linha[160];
         std::snprintf(linha, sizeof linha, "{\"frames\":%zu,\"channels\":%d,\"sampleRate\":%g,\"renderMs\":%.1f}",
                       r.buffer->length(), r.buffer->numberOfChannels(), static_cast<double>(r.buffer->sampleRate()),

@@ -62,6 +62,7 @@ int rodarMaster(const cli::Args& args) {
     if (modo.empty()) modo = "pista";
     if (modo != "pista" && modo != "streaming") throw cli::ErroUso("modo desconhecido: " + modo + " (use pista ou streaming)");
     const std::string relatorio = cli::opcao(args, "--relatorio");
+    cli::conferirSaidas(pos, {saida, relatorio});
     const master::Alvo& alvo = master::alvoDe(modo);
 
     decod::Buffer b = ler(pos[0]);

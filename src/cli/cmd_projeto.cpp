@@ -8,6 +8,7 @@
 #include "projeto/teoria.h"
 #include "projeto/texto.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -45,7 +46,8 @@ const cli::Registro info(
             std::cout << paraJson(p).dump(2) << "\n";
             return 0;
         }
-        std::cout << "Nome:       " << p.nome << "\n"
+        using cli::paraTerminal;
+        std::cout << "Nome:       " << paraTerminal(p.nome) << "\n"
                   << "Andamento:  " << numBr(p.bpm) << " BPM\n"
                   << "Tom:        " << NOMES_PT[classe(p.tom.raiz)] << " " << p.tom.modo << " ("
                   << camelot(p.tom) << ")\n"
@@ -54,12 +56,12 @@ const cli::Registro info(
             std::cout << "Loop:       compassos " << numBr(p.loop.ini + 1) << " a " << numBr(p.loop.fim) << "\n";
         std::cout << "Seções:\n";
         for (const auto& s : p.secoes)
-            std::cout << "  " << s.nome << ": compasso " << numBr(s.ini + 1) << ", " << numBr(s.comp)
+            std::cout << "  " << paraTerminal(s.nome) << ": compasso " << numBr(s.ini + 1) << ", " << numBr(s.comp)
                       << " compassos\n";
         std::cout << "Faixas:\n";
         for (const auto& f : p.faixas) {
-            std::cout << "  " << f.nome << " (" << f.tipo;
-            if (f.som && f.som->nome) std::cout << ", " << *f.som->nome;
+            std::cout << "  " << paraTerminal(f.nome) << " (" << paraTerminal(f.tipo);
+            if (f.som && f.som->nome) std::cout << ", " << paraTerminal(*f.som->nome);
             std::cout << ")";
             if (f.mudo) std::cout << " [mudo]";
             if (f.solo) std::cout << " [solo]";
@@ -67,7 +69,7 @@ const cli::Registro info(
                 std::cout << " efeitos:";
                 for (const auto& e : *f.efeitos) {
                     const TipoEfeito* t = tipoEfeito(e.tipo);
-                    std::cout << " " << (t ? t->nome : e.tipo.c_str()) << (e.liga ? "" : "(desligado)");
+                    std::cout << " " << (t ? std::string(t->nome) : paraTerminal(e.tipo)) << (e.liga ? "" : "(desligado)");
                 }
             }
             std::cout << "\n";
@@ -80,7 +82,7 @@ const cli::Registro info(
                         for (int x : l) batidas += x != 0;
                     std::cout << ", " << batidas << " batidas por compasso";
                 }
-                if (c.amostra && *c.amostra) std::cout << ", amostra " << **c.amostra;
+                if (c.amostra && *c.amostra) std::cout << ", amostra " << paraTerminal(**c.amostra);
                 std::cout << "\n";
             }
         }
@@ -98,11 +100,11 @@ const cli::Registro bpm(
         if (pos.size() != 2) throw cli::ErroUso("diga o nome e a duração em segundos");
         char* fim = nullptr;
         double seg = std::strtod(pos[1].c_str(), &fim);
-        if (!fim || *fim) throw cli::ErroUso("duração inválida: " + pos[1]);
+        if (!fim || *fim || !std::isfinite(seg) || seg <= 0) throw cli::ErroUso("duração inválida: " + pos[1]);
         double proj = 124;
         if (auto s = cli::opcao(a, "--bpm-projeto"); !s.empty()) {
             proj = std::strtod(s.c_str(), &fim);
-            if (!fim || *fim || !(proj > 0)) throw cli::ErroUso("andamento do projeto inválido: " + s);
+            if (!fim || *fim || !(proj > 0) || !std::isfinite(proj)) throw cli::ErroUso("andamento do projeto inválido: " + s);
         }
         PalpiteBpm r = adivinharBpm(pos[0], seg, proj);
         std::cout << numBr(r.bpm) << " BPM (" << r.certeza << ")\n";

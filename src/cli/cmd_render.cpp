@@ -20,12 +20,17 @@
 
 namespace {
 
-double numero(const std::string& s, const char* oque) {
+// `erro` names what is invalid ("taxa inválida").
+double numero(const std::string& s, const char* erro) {
     char* fim = nullptr;
     const double x = std::strtod(s.c_str(), &fim);
-    if (s.empty() || !fim || *fim || !std::isfinite(x)) throw cli::ErroUso(std::string(oque) + " inválido: " + s);
+    if (s.empty() || !fim || *fim || !std::isfinite(x)) throw cli::ErroUso(std::string(erro) + ": " + s);
     return x;
 }
+
+// The longest render held in memory: 2^27 frames, about 50 minutes at 44.1 kHz (1 GiB of stereo
+// float, half that in the WAV).
+constexpr double MAX_QUADROS = 134217728;
 
 std::string tempo(double seg) {
     char b[32];
@@ -48,18 +53,31 @@ const cli::Registro render(
         const std::string saida = cli::opcao(a, "-o");
         if (saida.empty()) throw cli::ErroUso("diga onde gravar com -o SAIDA.wav");
 
-        cli::ProjetoAberto aberto = cli::abrirProjeto(a, {"-o", "--de", "--ate", "--taxa"});
+        const std::vector<std::string> comValor = {"-o", "--de", "--ate", "--taxa"};
+        cli::conferirSaidas(cli::posicionais(a, comValor), {saida});
+        cli::ProjetoAberto aberto = cli::abrirProjeto(a, comValor);
         projeto::Projeto& p = aberto.p;
         projeto::MapaAmostras& mapa = aberto.mapa;
 
         motor::OpcoesRender o;
-        if (auto s = cli::opcao(a, "--taxa"); !s.empty()) o.taxa = numero(s, "taxa");
-        if (auto s = cli::opcao(a, "--de"); !s.empty()) o.ini = numero(s, "compasso") - 1;
-        if (auto s = cli::opcao(a, "--ate"); !s.empty()) o.fim = numero(s, "compasso");
+        if (auto s = cli::opcao(a, "--taxa"); !s.empty()) {
+            o.taxa = numero(s, "taxa inválida");
+            // The WAV header holds whole hertz: the audio is rendered at exactly what it says.
+            if (o.taxa != std::floor(o.taxa) || o.taxa < 8000 || o.taxa > 384000)
+                throw cli::ErroUso("a taxa é um número inteiro de 8000 a 384000 Hz: " + s);
+        }
+        if (auto s = cli::opcao(a, "--de"); !s.empty()) o.ini = numero(s, "compasso inválido") - 1;
+        if (auto s = cli::opcao(a, "--ate"); !s.empty()) o.fim = numero(s, "compasso inválido");
         const double fim = o.fim ? *o.fim : p.compassos;
         if (o.ini < 0 || fim <= o.ini || fim > p.compassos)
             throw cli::ErroUso("intervalo de compassos fora da música (1 a " +
                                std::to_string(static_cast<int>(p.compassos)) + ")");
+        const double quadros = ((fim - o.ini) * 240.0 / p.bpm + 2.0) * o.taxa;  // with the 2 s tail
+        if (quadros > MAX_QUADROS)
+            throw std::runtime_error("a renderização pedida é grande demais: " +
+                                     std::to_string(static_cast<long long>(quadros)) + " quadros, e o limite é de " +
+                                     std::to_string(static_cast<long long>(MAX_QUADROS)) +
+                                     " (cerca de 50 minutos a 44,1 kHz); renderize menos compassos ou a uma taxa menor");
 
         const bool terminal = isatty(STDERR_FILENO) != 0;
         if (terminal)
@@ -84,7 +102,7 @@ const cli::Registro render(
         const std::size_t n = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
         for (auto& c : audio.canais) c.resize(n);
         const motor::Analise an = motor::analisar(audio);
-        if (ruins) std::cout << "Aviso: " << ruins << " amostra(s) não puderam ser lidas e ficam em silêncio.\n";
+        cli::avisarAmostras(aberto, ruins);
         std::cout << "Gravado em " << saida << "\n"
                   << "Duração:    " << tempo(an.segundos) << " (" << n << " quadros a "
                   << static_cast<long>(audio.taxa) << " Hz)\n"

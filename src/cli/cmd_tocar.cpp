@@ -7,11 +7,13 @@
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -44,6 +46,46 @@ struct TerminalCru {
     }
 };
 
+// Ctrl-C or a TERM while playing: the loop stops, so the terminal is restored on the way out.
+volatile std::sig_atomic_t sinal = 0;
+void aoSinal(int s) { sinal = s; }
+
+struct Sinais {
+    struct sigaction velhoInt {}, velhoTerm {};
+    Sinais() {
+        struct sigaction sa {};
+        sa.sa_handler = aoSinal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;  // no restart: poll returns at once
+        sigaction(SIGINT, &sa, &velhoInt);
+        sigaction(SIGTERM, &sa, &velhoTerm);
+    }
+    ~Sinais() {
+        sigaction(SIGINT, &velhoInt, nullptr);
+        sigaction(SIGTERM, &velhoTerm, nullptr);
+    }
+};
+
+// The sound system's libraries print their own diagnostics (in English) on stderr while devices
+// are probed and opened; the user gets ours instead.
+struct SemRuido {
+    int salvo = -1;
+    SemRuido() {
+        std::fflush(stderr);
+        salvo = dup(STDERR_FILENO);
+        const int nulo = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (salvo >= 0 && nulo >= 0) dup2(nulo, STDERR_FILENO);
+        if (nulo >= 0) close(nulo);
+    }
+    ~SemRuido() {
+        std::fflush(stderr);
+        if (salvo >= 0) {
+            dup2(salvo, STDERR_FILENO);
+            close(salvo);
+        }
+    }
+};
+
 // "bar.beat.sixteenth" counted from 1, as the transport shows it.
 std::string posicao(double casa) {
     const long c = static_cast<long>(std::floor(casa));
@@ -68,6 +110,18 @@ const cli::Registro tocar(
         if (os.buffer < 16 || os.buffer > 8192) throw cli::ErroUso("o buffer vai de 16 a 8192 quadros");
 
         cli::ProjetoAberto aberto = cli::abrirProjeto(a, {"--dispositivo", "--buffer"});
+        if (os.dispositivo >= 0) {
+            std::vector<host::Dispositivo> ds;
+            {
+                SemRuido quieto;
+                ds = host::dispositivos();
+            }
+            bool existe = false;
+            for (const auto& d : ds) existe = existe || static_cast<int>(d.id) == os.dispositivo;
+            if (!existe)
+                throw std::runtime_error("o dispositivo " + std::to_string(os.dispositivo) +
+                                         " não existe (veja r9ura dispositivos)");
+        }
         projeto::Projeto& p = aberto.p;
         projeto::MapaAmostras& mapa = aberto.mapa;
         motor::Biblioteca am;
@@ -77,7 +131,11 @@ const cli::Registro tocar(
         audio::AudioContext ctx(static_cast<float>(os.taxa), os.canais);
         motor::MotorVivo mv(ctx);
         std::string aviso;
-        auto saida = host::abrirSaida(ctx, os, &aviso);
+        std::unique_ptr<host::SaidaAudio> saida;
+        {
+            SemRuido quieto;
+            saida = host::abrirSaida(ctx, os, &aviso);
+        }
         if (!aviso.empty()) std::cerr << "Aviso: " << aviso << "\n";
         bool metronomo = cli::temOpcao(a, "--metronomo");
         mv.publicar(plano);
@@ -88,10 +146,11 @@ const cli::Registro tocar(
         std::cout << "Tocando \"" << p.nome << "\" em " << saida->nome() << " (buffer de " << saida->buffer()
                   << " quadros, " << saida->taxa() << " Hz). Espaço ou q param; m: metrônomo.\n";
 
+        Sinais sinais;
         TerminalCru cru;
         bool fim = false;
         double carga = 0;
-        while (!fim) {
+        while (!fim && !sinal) {
             pollfd pf{STDIN_FILENO, POLLIN, 0};
             if (!cru.ativo) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no keyboard: play to the end
@@ -115,14 +174,18 @@ const cli::Registro tocar(
         saida->parar();
         mv.recolher();
         std::printf("\nParado. Uso médio de CPU do áudio: %.1f%%\n", carga * 100);
-        return 0;
+        return sinal ? 128 + static_cast<int>(sinal) : 0;
     });
 
 const cli::Registro dispositivos(
     "dispositivos", "lista os dispositivos de saída de áudio",
     "Uso: r9ura dispositivos\n\nLista as saídas de áudio (ALSA, PulseAudio, JACK) com o número para --dispositivo.\n",
     [](const cli::Args&) {
-        const auto ds = host::dispositivos();
+        std::vector<host::Dispositivo> ds;
+        {
+            SemRuido quieto;
+            ds = host::dispositivos();
+        }
         if (ds.empty()) {
             std::cout << "Nenhum dispositivo de saída de áudio encontrado.\n";
             return 0;

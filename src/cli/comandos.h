@@ -47,12 +47,20 @@ inline std::string coluna(std::string s, std::size_t largura) {
     return s;
 }
 
+// Text from a file made safe for the terminal: control characters (escape sequences that could
+// retitle or clear it) are shown as \xNN.
+std::string paraTerminal(const std::string& s);
+
 struct ErroUso : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Whole files in and out, with the user's errors in Portuguese ("X não é um arquivo", "não
-// consegui abrir X", "não consegui gravar X").
+// The largest file a subcommand reads whole.
+inline constexpr std::uint64_t MAX_ENTRADA = std::uint64_t{2} << 30;
+
+// Whole files in and out, with the user's errors in Portuguese ("X não existe", "não consegui
+// gravar X: a pasta não existe"). Writing never leaves a half-written file: the target is replaced
+// only once the new bytes are on the disk (projeto/gravacao.h).
 std::vector<std::uint8_t> lerBytes(const std::string& caminho);
 std::string lerTexto(const std::string& caminho);
 void gravarArquivo(const std::string& caminho, const void* dados, std::size_t n);
@@ -62,5 +70,9 @@ inline void gravarArquivo(const std::string& caminho, const std::string& dados) 
 inline void gravarArquivo(const std::string& caminho, const std::vector<std::uint8_t>& dados) {
     gravarArquivo(caminho, dados.data(), dados.size());
 }
+
+// Throws ErroUso when an output is the same file as an input or as an earlier output, before
+// anything is read or written. Empty names are skipped.
+void conferirSaidas(const std::vector<std::string>& entradas, const std::vector<std::string>& saidas);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 namespace cli {
 
@@ -56,7 +57,47 @@ std::vector<std::string> posicionais(const Args& a, const std::vector<std::strin
     return r;
 }
 
+std::string paraTerminal(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    char b[8];
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const auto prox = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7f) {
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            r += b;
+        } else if (c == 0xc2 && prox >= 0x80 && prox <= 0x9f) {  // U+0080..U+009F, the C1 controls
+            std::snprintf(b, sizeof b, "\\u%04x", prox);
+            r += b;
+            ++i;
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    return r;
+}
+
 }  // namespace cli
+
+// Every option a subcommand takes is in its help text; anything else that looks like an option is
+// a typo, refused before it can be ignored or taken for something else.
+static void conferirOpcoes(const cli::Args& a, const std::string& ajuda) {
+    auto conhecida = [&](const std::string& o) {
+        for (std::size_t p = ajuda.find(o); p != std::string::npos; p = ajuda.find(o, p + 1)) {
+            const bool antes = p == 0 || std::string_view(" \n[(|,").find(ajuda[p - 1]) != std::string_view::npos;
+            const std::size_t f = p + o.size();
+            const bool depois = f == ajuda.size() || std::string_view(" \n])|,=").find(ajuda[f]) != std::string_view::npos;
+            if (antes && depois) return true;
+        }
+        return false;
+    };
+    // A file name that starts with "-" is written "./-nome", as with any command-line tool.
+    for (const auto& s : a) {
+        const bool opcao = s.size() > 1 && s[0] == '-' && !(s[1] >= '0' && s[1] <= '9') && s[1] != '.';
+        if (opcao && !conhecida(s)) throw cli::ErroUso("opção desconhecida: " + cli::paraTerminal(s));
+    }
+}
 
 static void ajudaGeral() {
     std::cout << "r9ura — estação de áudio para DJs que produzem música eletrônica\n\n"
@@ -93,6 +134,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         try {
+            conferirOpcoes(args, c.ajuda);
             return c.rodar(args);
         } catch (const cli::ErroUso& e) {
             std::cerr << "r9ura " << nome << ": " << e.what() << "\n\n" << c.ajuda << "\n";

@@ -24,9 +24,16 @@ bool limitar(projeto::Clipe& c, double fim) {
     if (c.notas) {
         const double casas = c.comp * projeto::PASSOS;
         std::vector<projeto::Nota> ficam;
+        double ultima = 0;  // casa after the last remaining note (a hit needs its own casa)
         for (const auto& n : *c.notas)
-            if (n.t < casas) ficam.push_back(n);
+            if (n.t < casas) {
+                ficam.push_back(n);
+                ultima = std::max({ultima, n.t + 1, n.t + n.d});
+            }
+        if (ficam.empty()) return false;
         c.notas = std::move(ficam);
+        // A stray far-off event made the clip long; what is left ends at its last note.
+        c.comp = std::min(c.comp, std::max(1.0, std::ceil(ultima / projeto::PASSOS)));
         if (c.len && *c.len > c.comp) c.len = c.comp;
     }
     return true;
@@ -63,7 +70,18 @@ std::string presetDaTrilha(const TrilhaMidi& tr, int ppq) {
 }
 
 ImportacaoMidi importarMidi(projeto::Projeto& p, const LeituraMidi& m) {
+    if (m.trilhas.empty() && m.semFim)
+        throw ErroCompat("Esse MIDI não tem notas completas: " + std::to_string(m.semFim) +
+                         " nota(s) começam e nunca terminam (falta o note-off).");
     if (m.trilhas.empty()) throw ErroCompat("Esse MIDI não tem notas.");
+    // Checked before anything changes: the project must still open after it is saved.
+    if (p.faixas.size() + m.trilhas.size() > projeto::MAX_FAIXAS)
+        throw ErroCompat("Esse MIDI tem trilhas demais: o projeto passaria de " + std::to_string(projeto::MAX_FAIXAS) +
+                         " faixas.");
+    for (const auto& tr : m.trilhas)
+        if (tr.notas.size() > projeto::MAX_NOTAS)
+            throw ErroCompat("Uma trilha desse MIDI tem notas demais: o máximo por clipe é " +
+                             std::to_string(projeto::MAX_NOTAS) + ".");
     ImportacaoMidi r;
     for (const auto& tr : m.trilhas) {
         projeto::Faixa f = projeto::faixaNova(tr.bateria ? "bateria" : "synth", static_cast<int>(p.faixas.size()));
@@ -95,7 +113,8 @@ ImportacaoMidi importarMidi(projeto::Projeto& p, const LeituraMidi& m) {
     r.aviso = std::to_string(r.trilhas) + " trilha" + s + " MIDI importada" + s;
     if (m.bpm) r.aviso += " (o MIDI estava em " + numeroTexto(*m.bpm) + " BPM)";
     r.aviso += ".";
-    if (r.cortado) r.aviso += " O que passava do compasso 512 ficou de fora.";
+    if (r.cortado)
+        r.aviso += " O que passava do compasso " + numeroTexto(MAX_COMPASSOS) + " ficou de fora.";
     return r;
 }
 

@@ -5,13 +5,14 @@
 
 #include "compat/midi-leitura.h"
 #include "projeto/Projeto.h"
+#include "projeto/normalizar.h"
 
 #include <string>
 
 namespace compat {
 
-// The longest song an import may grow to, the same bound the assistant keeps.
-inline constexpr double MAX_COMPASSOS = 512;
+// The longest song an import may grow to: the one bound of every song.
+inline constexpr double MAX_COMPASSOS = projeto::MAX_COMPASSOS;
 
 struct ImportacaoMidi {
     int trilhas = 0;

@@ -158,6 +158,7 @@ LeituraMidi lerMidi(const std::uint8_t* dados, std::size_t n) {
                 }
             }
         }
+        r.semFim += abertas.size();
         if (tr.notas.empty()) continue;
         tr.nome = nome && !nome->empty() ? *nome : "MIDI " + std::to_string(r.trilhas.size() + 1);
         tr.bateria = std::all_of(tr.notas.begin(), tr.notas.end(), [](const NotaMidi& x) { return x.canal == 9; });

@@ -32,6 +32,7 @@ struct LeituraMidi {
     int ppq = 96;                // the file's division, ticks per quarter note
     std::optional<double> bpm;   // first tempo of the file, two decimals
     std::vector<TrilhaMidi> trilhas;  // tracks holding notes, in file order
+    std::size_t semFim = 0;           // note-ons never released (left out), for the message
 };
 
 inline constexpr const char* MIDI_NAO_E = "Este arquivo não é MIDI.";

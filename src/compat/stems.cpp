@@ -5,7 +5,9 @@
 #include "motor/wav.h"
 #include "projeto/arquivo.h"
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace compat {
 
@@ -38,18 +40,30 @@ Renderizador renderizadorMotor(motor::Biblioteca& am) {
     };
 }
 
-Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar) {
+void gravarStems(const projeto::Projeto& p, const Renderizador& renderizar, const EscritorZip::Saida& saida,
+                 const ProgressoStems& aoAndar) {
     const double fimSeg = motor::fimDaMusica(p);
     const auto lista = faixasComStem(p);
-    std::vector<Entrada> entradas;
-    entradas.reserve(lista.size());
+    const auto quadros = static_cast<std::uint64_t>(std::floor(fimSeg * motor::OpcoesRender{}.taxa + 0.5));
+    std::vector<std::pair<std::size_t, std::uint64_t>> medidas;
+    for (std::size_t k = 0; k < lista.size(); ++k)
+        medidas.emplace_back(nomeStem(k + 1, p.faixas[lista[k]].nome).size(), 44 + quadros * 4);
+    tamanhoZip(medidas);
+    EscritorZip z(saida, std::time(nullptr));
     for (std::size_t k = 0; k < lista.size(); ++k) {
         const auto& f = p.faixas[lista[k]];
         if (aoAndar) aoAndar(k, lista.size(), f.nome);
         Render r = renderizar(projetoSolo(p, lista[k]));
-        entradas.push_back({nomeStem(k + 1, f.nome), motor::wav(r.canais, r.taxa, fimSeg)});
+        z.acrescentar(nomeStem(k + 1, f.nome), motor::wav(r.canais, r.taxa, fimSeg));
     }
-    return zip(entradas);
+    z.fechar();
+}
+
+Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar) {
+    Bytes out;
+    gravarStems(
+        p, renderizar, [&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); }, aoAndar);
+    return out;
 }
 
 }  // namespace compat

@@ -46,4 +46,10 @@ std::string nomeStem(std::size_t posicao, const std::string& nomeFaixa);
 // changed. A render failure propagates; no track with clips gives an empty archive.
 Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar = {});
 
+// The same archive written to `saida` one stem at a time: each is rendered, written and freed
+// before the next, so a long song needs the memory of one stem. The archive's size at the engine's
+// rate (stereo, 16 bits) is checked before the first render: ErroCompat when it would not fit.
+void gravarStems(const projeto::Projeto& p, const Renderizador& renderizar, const EscritorZip::Saida& saida,
+                 const ProgressoStems& aoAndar = {});
+
 }  // namespace compat

@@ -55,63 +55,77 @@ std::uint64_t tamanhoZip(const std::vector<std::pair<std::size_t, std::uint64_t>
     return total;
 }
 
-Bytes zip(const std::vector<Entrada>& arquivos) {
-    std::vector<std::pair<std::size_t, std::uint64_t>> medidas;
-    medidas.reserve(arquivos.size());
-    for (const auto& e : arquivos) medidas.emplace_back(e.nome.size(), e.dados.size());
-    const std::uint64_t total = tamanhoZip(medidas);
+std::uint32_t dataDos(std::int64_t quando) {
+    const auto t = static_cast<std::time_t>(quando);
+    std::tm tm{};
+    if (quando < 0 || !localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00
+    const auto ano = static_cast<std::uint32_t>(std::min(tm.tm_year - 80, 127));
+    const auto data = ano << 9 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 5 | static_cast<std::uint32_t>(tm.tm_mday);
+    const auto hora = static_cast<std::uint32_t>(tm.tm_hour) << 11 | static_cast<std::uint32_t>(tm.tm_min) << 5 |
+                      static_cast<std::uint32_t>(std::min(tm.tm_sec, 59) / 2);
+    return data << 16 | hora;
+}
 
+EscritorZip::EscritorZip(Saida saida, std::int64_t quando) : saida_(std::move(saida)), data_(dataDos(quando)) {}
+
+void EscritorZip::emitir(const Bytes& b) {
+    saida_(b.data(), b.size());
+    posicao_ += b.size();
+}
+
+// The fields a local header and its central directory entry share, from the flags to the extra
+// field's length: UTF-8 names, stored, the date, CRC, both sizes, the name's length, no extra.
+void EscritorZip::comum(Bytes& b, const Feita& e) const {
+    u16(b, 0x0800);
+    u16(b, 0);
+    u16(b, data_ & 0xFFFF);
+    u16(b, data_ >> 16);
+    u32(b, e.crc);
+    u32(b, e.tamanho);
+    u32(b, e.tamanho);
+    u16(b, static_cast<std::uint32_t>(e.nome.size()));
+    u16(b, 0);
+}
+
+void EscritorZip::acrescentar(const std::string& nome, const Bytes& dados) {
+    if (feitas_.size() >= ZIP_MAX_ENTRADAS || nome.size() > ZIP_MAX_NOME || dados.size() > ZIP_MAX_BYTES ||
+        posicao_ + 30 + nome.size() + dados.size() > ZIP_MAX_BYTES)
+        grandeDemais();
+    const auto size = static_cast<std::uint32_t>(dados.size());
+    const std::uint32_t crc = crc32(dados);
+    feitas_.push_back({nome, crc, size, static_cast<std::uint32_t>(posicao_)});
+    Bytes h;
+    h.reserve(30 + nome.size());
+    u32(h, 0x04034b50);
+    u16(h, 20);
+    comum(h, feitas_.back());
+    h.insert(h.end(), nome.begin(), nome.end());
+    emitir(h);
+    saida_(dados.data(), dados.size());
+    posicao_ += dados.size();
+}
+
+void EscritorZip::fechar() {
+    std::vector<std::pair<std::size_t, std::uint64_t>> medidas;
+    for (const auto& e : feitas_) medidas.emplace_back(e.nome.size(), e.tamanho);
+    tamanhoZip(medidas);
+    const auto inicioCentral = static_cast<std::uint32_t>(posicao_);
     Bytes out;
-    out.reserve(static_cast<std::size_t>(total));
-    std::vector<std::uint32_t> crcs, posicoes;
-    crcs.reserve(arquivos.size());
-    posicoes.reserve(arquivos.size());
-    for (const auto& e : arquivos) {
-        const auto n = static_cast<std::uint32_t>(e.nome.size());
-        const auto size = static_cast<std::uint32_t>(e.dados.size());
-        const std::uint32_t crc = crc32(e.dados);
-        crcs.push_back(crc);
-        posicoes.push_back(static_cast<std::uint32_t>(out.size()));
-        u32(out, 0x04034b50);
-        u16(out, 20);
-        u16(out, 0x0800);
-        u16(out, 0);
-        u16(out, 0);
-        u16(out, 0);
-        u32(out, crc);
-        u32(out, size);
-        u32(out, size);
-        u16(out, n);
-        u16(out, 0);
-        out.insert(out.end(), e.nome.begin(), e.nome.end());
-        out.insert(out.end(), e.dados.begin(), e.dados.end());
-    }
-    const auto inicioCentral = static_cast<std::uint32_t>(out.size());
-    for (std::size_t i = 0; i < arquivos.size(); ++i) {
-        const auto& e = arquivos[i];
-        const auto n = static_cast<std::uint32_t>(e.nome.size());
-        const auto size = static_cast<std::uint32_t>(e.dados.size());
+    for (const auto& e : feitas_) {
         u32(out, 0x02014b50);
         u16(out, 20);
         u16(out, 20);
-        u16(out, 0x0800);
+        comum(out, e);
         u16(out, 0);
         u16(out, 0);
         u16(out, 0);
-        u32(out, crcs[i]);
-        u32(out, size);
-        u32(out, size);
-        u16(out, n);
-        u16(out, 0);
-        u16(out, 0);
-        u16(out, 0);
-        u16(out, 0);
-        u32(out, 0);
-        u32(out, posicoes[i]);
+        // External attributes: the MS-DOS folder bit for a folder entry.
+        u32(out, !e.nome.empty() && e.nome.back() == '/' ? 0x10 : 0);
+        u32(out, e.posicao);
         out.insert(out.end(), e.nome.begin(), e.nome.end());
     }
-    const auto tamCentral = static_cast<std::uint32_t>(out.size() - inicioCentral);
-    const auto qtd = static_cast<std::uint32_t>(arquivos.size());
+    const auto tamCentral = static_cast<std::uint32_t>(out.size());
+    const auto qtd = static_cast<std::uint32_t>(feitas_.size());
     u32(out, 0x06054b50);
     u16(out, 0);
     u16(out, 0);
@@ -120,6 +134,20 @@ Bytes zip(const std::vector<Entrada>& arquivos) {
     u32(out, tamCentral);
     u32(out, inicioCentral);
     u16(out, 0);
+    emitir(out);
+}
+
+Bytes zip(const std::vector<Entrada>& arquivos, std::int64_t quando) {
+    std::vector<std::pair<std::size_t, std::uint64_t>> medidas;
+    medidas.reserve(arquivos.size());
+    for (const auto& e : arquivos) medidas.emplace_back(e.nome.size(), e.dados.size());
+    const std::uint64_t total = tamanhoZip(medidas);
+
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(total));
+    EscritorZip z([&out](const std::uint8_t* d, std::size_t n) { out.insert(out.end(), d, d + n); }, quando);
+    for (const auto& e : arquivos) z.acrescentar(e.nome, e.dados);
+    z.fechar();
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,9 +31,38 @@ struct Entrada {
 
 // The archive's bytes: each entry as a local header, its name and its data, in the given order;
 // then the central directory and its end record. Every header says stored, UTF-8 names (flag
-// 0x0800), time and date 0. No ZIP64: an archive or entry of 4 GiB or more, 65 536 entries or
-// more, or a name of 65 536 bytes or more raises ErroCompat "Arquivo grande demais para ZIP".
-Bytes zip(const std::vector<Entrada>& arquivos);
+// 0x0800), and the date and time of `quando` (Unix seconds, written as the local time, as unzip
+// reads it; 1980-01-01 for earlier times). A name ending in "/" is a folder. No ZIP64: an archive
+// or entry of 4 GiB or more, 65 536 entries or more, or a name of 65 536 bytes or more raises
+// ErroCompat "Arquivo grande demais para ZIP".
+Bytes zip(const std::vector<Entrada>& arquivos, std::int64_t quando = std::time(nullptr));
+
+// DOS date (high 16 bits) and time (low 16 bits) of `quando` in local time.
+std::uint32_t dataDos(std::int64_t quando);
+
+// The same archive written entry by entry to `saida`, so that only one entry is in memory at a
+// time (stems of a long song). The limits are checked as entries come; a failure leaves what was
+// already handed to `saida`, which the caller discards.
+class EscritorZip {
+public:
+    using Saida = std::function<void(const std::uint8_t*, std::size_t)>;
+    EscritorZip(Saida saida, std::int64_t quando);
+    void acrescentar(const std::string& nome, const Bytes& dados);
+    // The central directory and the end record.
+    void fechar();
+
+private:
+    struct Feita {
+        std::string nome;
+        std::uint32_t crc, tamanho, posicao;
+    };
+    void emitir(const Bytes& b);
+    void comum(Bytes& b, const Feita& e) const;
+    Saida saida_;
+    std::uint32_t data_;
+    std::vector<Feita> feitas_;
+    std::uint64_t posicao_ = 0;
+};
 
 // Limits of the format without ZIP64, exposed for the tests.
 inline constexpr std::uint64_t ZIP_MAX_BYTES = 0xFFFFFFFFull;

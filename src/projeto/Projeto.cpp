@@ -2,6 +2,7 @@
 // default; fields this code does not know are kept in `extra` and written back after the known
 // ones.
 #include "projeto/Projeto.h"
+#include "projeto/normalizar.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -130,7 +131,7 @@ Loop loopDe(const Json& j) {
 Secao secaoDe(const Json& j) {
     Secao s;
     s.nome = str(j, "nome", "");
-    s.ini = num(j, "ini", 0);
+    s.ini = num(j, "ini", NAN);
     s.comp = num(j, "comp", 8);
     s.extra = extras(j, {"nome", "ini", "comp"});
     return s;
@@ -193,7 +194,7 @@ Linha& Clipe::linhaMut(const std::string& voz) {
 Clipe clipeDe(const Json& j) {
     Clipe c;
     c.id = str(j, "id", "");
-    c.ini = num(j, "ini", 0);
+    c.ini = num(j, "ini", NAN);  // a clip with no place: the loader drops it (a live slot takes 0)
     c.comp = num(j, "comp", 4);
     c.nome = optStr(j, "nome");
     if (const Json* pj = campo(j, "padrao"); pj && pj->is_object()) {
@@ -548,7 +549,7 @@ Json paraJson(const Projeto& p) {
 std::string paraTexto(const Projeto& p) { return paraJson(p).dump(); }
 
 Projeto deTexto(const std::string& texto) {
-    Json j = Json::parse(texto, nullptr, false);
+    Json j = lerJson(texto);
     if (j.is_discarded()) throw ErroProjeto("O texto do projeto não é JSON válido.");
     if (!j.is_object()) throw ErroProjeto("Este arquivo não é um projeto da R9 URA.");
     return projetoDe(j);

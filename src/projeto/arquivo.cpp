@@ -96,14 +96,14 @@ std::string arquivoProjeto(const Projeto& p, const MapaAmostras& amostras) {
     auto usadas = amostrasUsadas(p);
     for (const auto& [id, a] : amostras) {
         if (!usadas.count(id)) continue;
-        as.push_back(Json{{"id", a.id}, {"nome", a.nome}, {"dados", base64(a.bytes)}});
+        as.push_back(Json{{"id", a.id}, {"nome", a.nome}, {"dados", a.dadosIlegiveis ? *a.dadosIlegiveis : base64(a.bytes)}});
     }
     j["amostras"] = std::move(as);
     return j.dump();
 }
 
 ArquivoLido lerArquivoProjeto(const std::string& texto) {
-    Json j = Json::parse(texto, nullptr, false);
+    Json j = lerJson(texto);
     if (j.is_discarded())
         throw ErroProjeto("Não consegui ler o arquivo: ele não é um projeto da R9 URA (o texto não é JSON válido).");
     const char* naoEh = "Este arquivo não é um projeto da R9 URA.";
@@ -114,20 +114,20 @@ ArquivoLido lerArquivoProjeto(const std::string& texto) {
     r.projeto = carregar(j["projeto"]);
     if (j.contains("amostras") && j["amostras"].is_array()) {
         for (const auto& a : j["amostras"]) {
-            if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || !a.contains("dados") ||
-                !a["dados"].is_string()) {
-                ++r.amostrasIgnoradas;
-                continue;
-            }
-            auto bytes = deBase64(a["dados"].get<std::string>());
-            if (!bytes) {
+            if (!a.is_object() || !a.contains("id") || !a["id"].is_string()) {
                 ++r.amostrasIgnoradas;
                 continue;
             }
             Amostra am;
             am.id = a["id"].get<std::string>();
             am.nome = a.contains("nome") && a["nome"].is_string() ? a["nome"].get<std::string>() : am.id;
-            am.bytes = std::move(*bytes);
+            const std::string dados = a.contains("dados") && a["dados"].is_string() ? a["dados"].get<std::string>() : "";
+            if (auto bytes = deBase64(dados); bytes && !dados.empty()) {
+                am.bytes = std::move(*bytes);
+            } else {
+                am.dadosIlegiveis = dados;
+                ++r.amostrasIgnoradas;
+            }
             r.amostras.push_back(std::move(am));
         }
     }

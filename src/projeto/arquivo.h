@@ -21,6 +21,9 @@ struct Amostra {
     std::string nome;
     Bytes bytes;
     std::optional<std::string> sha;
+    // The file's text for a sample whose data did not decode from base64: it plays as silence, and
+    // is written back as it came, so no save loses it.
+    std::optional<std::string> dadosIlegiveis;
 };
 
 using MapaAmostras = std::map<std::string, Amostra>;
@@ -38,8 +41,10 @@ std::string arquivoProjeto(const Projeto& p, const MapaAmostras& amostras);
 
 struct ArquivoLido {
     Projeto projeto;
-    std::vector<Amostra> amostras;  // in file order; entries with broken data are skipped
-    size_t amostrasIgnoradas = 0;
+    // In file order. An entry whose data is not base64 is kept with `dadosIlegiveis`; one without
+    // an id (no clip can name it) is left out.
+    std::vector<Amostra> amostras;
+    size_t amostrasIgnoradas = 0;  // entries left out or kept unreadable
 };
 // Reads a project file's text; throws ErroProjeto with the Portuguese text for the user.
 ArquivoLido lerArquivoProjeto(const std::string& texto);

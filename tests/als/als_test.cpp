@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -271,7 +272,7 @@ TEST(Als, ClipeDeBateriaViraNotas) {
 }
 
 TEST(Als, ClipeDeNotasComLacoMenorQueOClipe) {
-    Projeto p = projeto();
+    Projeto p = projeto(124, 16);
     Faixa f = faixa(p, "synth", "Lead");
     Clipe c;
     c.id = "c1";
@@ -407,7 +408,7 @@ TEST(Als, FaixaSoComSlotsSemAudioRenderizadoESlot9Fora) {
 }
 
 TEST(Als, ClipeDeAudioLacoDe4CompassosA120NumProjetoA128) {
-    Projeto p = projeto(128);
+    Projeto p = projeto(128, 16);
     Faixa f = faixa(p, "audio", "Loop");
     Clipe c = audio("a1", 2, 8);
     c.ajustar = true;
@@ -533,7 +534,8 @@ TEST(Als, IdsUnicosEFaixasAntesDosRetornos) {
     RenderTeste r;
     auto l = montar(p, {}, r);
     pugi::xml_node set = l->liveSet();
-    // Every pointee id (Pointee and *Target elements) is unique and below NextPointeeId.
+    // Every pointee id (Pointee, *Target and ControllerTargets.N elements) is unique and below
+    // NextPointeeId.
     std::set<long long> vistos;
     long long maior = 0;
     int repetidos = 0;
@@ -545,7 +547,8 @@ TEST(Als, IdsUnicosEFaixasAntesDosRetornos) {
         for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) {
             if (c.type() != pugi::node_element) continue;
             const std::string tag = c.name();
-            if ((tag == "Pointee" || (tag.size() > 6 && tag.compare(tag.size() - 6, 6, "Target") == 0)) &&
+            if ((tag == "Pointee" || (tag.size() > 6 && tag.compare(tag.size() - 6, 6, "Target") == 0) ||
+                 tag.rfind("ControllerTargets.", 0) == 0) &&
                 c.attribute("Id")) {
                 long long id = c.attribute("Id").as_llong();
                 repetidos += !vistos.insert(id).second;
@@ -573,6 +576,112 @@ TEST(Als, IdsUnicosEFaixasAntesDosRetornos) {
     EXPECT_EQ(tipos[tipos.size() - 1], "ReturnTrack");
     EXPECT_EQ(tipos[tipos.size() - 2], "ReturnTrack");
     for (std::size_t i = 0; i + 2 < tipos.size(); ++i) EXPECT_NE(tipos[i], "ReturnTrack");
+}
+
+// The rules every set saved by Live 11 and 12 follows and that a set must follow to open: checked on
+// our output, element by element.
+TEST(Als, EstruturaComoNosSetsDoLive) {
+    Projeto p = projeto::projetoDemo();
+    p.loop = {24, 32, true, projeto::Json::object()};
+    Faixa f = faixa(p, "audio", "Vocal");
+    f.clipes.push_back(audio("a1", 0, 2));
+    f.clipes.push_back(audio("curta", 2, 1));  // one frame: the engine plays nothing, the set has nothing
+    f.clipes.push_back(audio("a1", 60, 4));    // past the song's 48 bars: the render ignores it
+    p.faixas.push_back(f);
+    als::Amostras amostras{{"a1", amostra("Voz", 3)}, {"curta", amostra("Curta", 0)}};
+    amostras["curta"].audio.canais.assign(2, std::vector<float>(1, 0.5f));
+    RenderTeste r;
+    r.seg = 1;
+    auto l = montar(p, amostras, r);
+    pugi::xml_node set = l->liveSet();
+    auto filhos = [](pugi::xml_node n) {
+        std::vector<std::string> r;
+        for (pugi::xml_node c : n.children())
+            if (c.type() == pugi::node_element) r.push_back(c.name());
+        return r;
+    };
+    auto depois = [&](pugi::xml_node n, const char* a) {
+        const auto fs = filhos(n);
+        const auto i = std::find(fs.begin(), fs.end(), a);
+        return i == fs.end() || i + 1 == fs.end() ? std::string("<nada>") : *(i + 1);
+    };
+
+    // Return tracks: no clip slots in the freeze sequencer, sends off; children in Live's order.
+    int retornos = 0;
+    for (pugi::xml_node t : set.child("Tracks").children("ReturnTrack")) {
+        ++retornos;
+        pugi::xml_node dc = t.child("DeviceChain");
+        EXPECT_TRUE(dc.child("FreezeSequencer").child("ClipSlotList").first_child().empty());
+        int envios = 0;
+        for (pugi::xml_node h : dc.child("Mixer").child("Sends").children("TrackSendHolder")) {
+            EXPECT_EQ(v(h, "EnabledByUser"), "false");
+            ++envios;
+        }
+        EXPECT_EQ(envios, 2);
+        EXPECT_EQ(depois(dc, "Mixer"), "DeviceChain");
+        EXPECT_EQ(filhos(dc).back(), "FreezeSequencer");
+    }
+    EXPECT_EQ(retornos, 2);
+
+    // Main track: envelopes right after Color, freeze sequencer wrapped; pre-listen track without one.
+    pugi::xml_node main = set.child("MainTrack");
+    EXPECT_EQ(depois(main, "Color"), "AutomationEnvelopes");
+    EXPECT_EQ(filhos(main.child("DeviceChain").child("FreezeSequencer")), (std::vector<std::string>{"AudioSequencer"}));
+    EXPECT_FALSE(set.child("PreHearTrack").child("DeviceChain").child("FreezeSequencer"));
+
+    // MIDI tracks: the 131 MIDI controller targets, none of the audio-only modulation targets;
+    // every audio sequencer (audio tracks and every freeze sequencer) the eight modulation targets.
+    const std::vector<std::string> modulacao = {
+        "VolumeModulationTarget",         "TranspositionModulationTarget",      "TransientEnvelopeModulationTarget",
+        "GrainSizeModulationTarget",      "FluxModulationTarget",               "SampleOffsetModulationTarget",
+        "ComplexProFormantsModulationTarget", "ComplexProEnvelopeModulationTarget"};
+    auto alvos = [&](pugi::xml_node seq) {
+        std::vector<std::string> r;
+        for (const auto& n : filhos(seq))
+            if (n.find("ModulationTarget") != std::string::npos) r.push_back(n);
+        return r;
+    };
+    int midi = 0, sequenciadores = 0;
+    for (pugi::xml_node t : l->faixas()) {
+        pugi::xml_node dc = t.child("DeviceChain");
+        if (std::string(t.name()) == "MidiTrack") {
+            ++midi;
+            pugi::xml_node ms = dc.child("MainSequencer");
+            EXPECT_TRUE(alvos(ms).empty());
+            std::vector<std::string> controles = filhos(ms.child("MidiControllers"));
+            ASSERT_EQ(controles.size(), 131u);
+            EXPECT_EQ(controles.front(), "ControllerTargets.0");
+            EXPECT_EQ(controles.back(), "ControllerTargets.130");
+        } else {
+            EXPECT_EQ(alvos(dc.child("MainSequencer")), modulacao);
+            ++sequenciadores;
+        }
+        EXPECT_EQ(alvos(dc.child("FreezeSequencer")), modulacao);
+        ++sequenciadores;
+    }
+    EXPECT_EQ(midi, 4);
+    EXPECT_GT(sequenciadores, 8);
+
+    // What the project knows: sections as locators, the loop, the key (A minor).
+    std::vector<std::string> marcas;
+    for (pugi::xml_node m : set.child("Locators").child("Locators").children("Locator"))
+        marcas.push_back(v(m, "Name") + "@" + v(m, "Time"));
+    EXPECT_EQ(marcas, (std::vector<std::string>{"Intro@0", "Groove@32", "Break@64", "Drop@96", "Outro@160"}));
+    EXPECT_EQ(v(set, "Transport/LoopOn"), "true");
+    EXPECT_EQ(v(set, "Transport/LoopStart"), "96");
+    EXPECT_EQ(v(set, "Transport/LoopLength"), "32");
+    EXPECT_EQ(v(set, "ScaleInformation/Root"), "9");
+    EXPECT_EQ(v(set, "ScaleInformation/Name"), "1");
+    EXPECT_EQ(v(set, "InKey"), "true");
+
+    // The vocal track: its first clip only (the one-frame sample and the clip past the end are out).
+    pugi::xml_node vocal = l->faixas().back();
+    ASSERT_EQ(nome(vocal), "Vocal");
+    const auto cs = clipes(vocal, "AudioClip");
+    ASSERT_EQ(cs.size(), 1u);
+    EXPECT_EQ(v(cs[0], "SampleRef/FileRef/Type"), "1");
+    EXPECT_EQ(v(cs[0], "SampleRef/LastModDate"), "0");  // montarSet's default; exportarAls passes the time
+    for (const auto& e : l->set.amostras) EXPECT_EQ(e.nome.find("Curta"), std::string::npos);
 }
 
 TEST(Als, ModeloSemUmCaminhoDizQualFalta) {
@@ -631,19 +740,28 @@ TEST(Als, ZipComSetGzipEAmostrasLidoPeloPython) {
     p.faixas.push_back(f);
     RenderTeste r;
     r.seg = 2;  // short renders keep the test quick; the cut takes what there is
-    const compat::Bytes z = als::exportarAls(p, {{"a1", amostra("Voz ação", 3)}}, r.funcao());
-    const als::Set s = als::montarSet(p, {{"a1", amostra("Voz ação", 3)}}, r.funcao());
+    const std::int64_t quando = 1765000000;
+    const compat::Bytes z = als::exportarAls(p, {{"a1", amostra("Voz ação", 3)}}, r.funcao(), {}, quando);
+    const als::Set s = als::montarSet(p, {{"a1", amostra("Voz ação", 3)}}, r.funcao(), {}, {}, quando);
 
     auto py = externos::python();
     if (!py) GTEST_SKIP() << "python3 ausente";
     auto caminho = externos::temporario("set.zip");
     externos::gravar(caminho, z);
     const char* script = R"(
-import sys, zipfile, gzip
+import sys, zipfile, gzip, time
 import xml.etree.ElementTree as ET
 z = zipfile.ZipFile(sys.argv[1])
 assert z.testzip() is None
-nomes = z.namelist()
+# Every entry dated the export's local time (DOS time has two-second steps); the project folder
+# holds Live's "Ableton Project Info" folder.
+quando = time.localtime(int(sys.argv[2]))
+esperada = quando[:5] + (quando[5] // 2 * 2,)
+for i in z.infolist():
+    assert i.date_time == esperada, (i.filename, i.date_time, esperada)
+pastas = [n for n in z.namelist() if n.endswith('/')]
+nomes = [n for n in z.namelist() if not n.endswith('/')]
+assert pastas == [nomes[0].rsplit('/', 1)[0] + '/Ableton Project Info/'], pastas
 print(nomes[0])
 xml = gzip.decompress(z.read(nomes[0]))
 print(len(xml))
@@ -660,7 +778,8 @@ for n in nomes[1:]:
     print(n)
 )";
     std::string saida;
-    ASSERT_EQ(externos::rodarPython(*py, script, "'" + caminho.string() + "'", saida), 0) << saida;
+    ASSERT_EQ(externos::rodarPython(*py, script, "'" + caminho.string() + "' " + std::to_string(quando), saida), 0)
+        << saida;
     std::filesystem::remove_all(caminho.parent_path());
 
     // gzip round trip through zlib's own inflate gives the set text back.

@@ -2,6 +2,8 @@
 // size, and rendering without allocation.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -297,4 +299,46 @@ TEST(Offline, DescartarInicioDeixaORestoDoRender) {
     EXPECT_THROW(ctx.descartarInicio(256), InvalidStateError);
     ctx.startRendering();
     EXPECT_THROW(ctx.descartarInicio(1), InvalidStateError);
+}
+
+// A chain far longer than the thread's stack could walk node by node renders: the order is built
+// without recursion. Run on a thread with a 512 KiB stack, which a walk of one stack frame per node
+// overflows long before 30 000 nodes.
+TEST(Offline, CadeiaMuitoLongaRenderiza) {
+    float ultimoValor = 0;
+    auto render = [](void* r) -> void* {
+        OfflineAudioContext ctx(1, 128, kRate);
+        auto* s = ctx.createConstantSource({});
+        AudioNode* ultimo = s;
+        for (int i = 0; i < 30000; ++i) {
+            auto* g = ctx.createGain({});
+            ultimo->connect(*g);
+            ultimo = g;
+        }
+        ultimo->connect(ctx.destination());
+        s->start(0);
+        *static_cast<float*>(r) = ctx.startRendering()->getChannelData(0)[127];
+        return nullptr;
+    };
+    pthread_attr_t at;
+    pthread_attr_init(&at);
+    pthread_attr_setstacksize(&at, 512 * 1024);
+    pthread_t fio;
+    ASSERT_EQ(pthread_create(&fio, &at, render, &ultimoValor), 0);
+    pthread_join(fio, nullptr);
+    pthread_attr_destroy(&at);
+    EXPECT_EQ(ultimoValor, 1.0f);
+}
+
+// Times meant to fall on consecutive quantum starts land on them, though 13·128/44100 comes back
+// from the division as 13.000000000000002 quanta; a time truly inside a quantum still rounds up.
+TEST(Offline, SuspensoesEmQuantaSeguidos) {
+    OfflineAudioContext ctx(1, 44100, 44100);
+    std::vector<std::int64_t> quadros;
+    for (int q : {13, 14})
+        EXPECT_NO_THROW(ctx.suspend(q * 128.0 / 44100, [&] { quadros.push_back(ctx.currentFrame()); }));
+    ctx.suspend(15.5 * 128 / 44100, [&] { quadros.push_back(ctx.currentFrame()); });
+    EXPECT_THROW(ctx.suspend(16.0 * 128 / 44100, [] {}), InvalidStateError);
+    ctx.startRendering();
+    EXPECT_EQ(quadros, (std::vector<std::int64_t>{13 * 128, 14 * 128, 16 * 128}));
 }

@@ -113,11 +113,27 @@ TEST(ImportarMidi, MusicaCresceAte512Compassos) {
     const auto& fl = p.faixas.back();
     ASSERT_EQ(fl.clipes.size(), 1u);
     EXPECT_EQ(fl.clipes[0].ini, 508);
-    EXPECT_EQ(fl.clipes[0].comp, 4);
-    EXPECT_EQ(fl.clipes[0].len, 4);
     ASSERT_EQ(fl.clipes[0].notas->size(), 1u);  // the note at bar 530 is left out
+    EXPECT_EQ(fl.clipes[0].comp, 1);            // and the clip ends with the bar of the one left
+    EXPECT_EQ(fl.clipes[0].len, 1);
     EXPECT_TRUE(r.cortado);
     EXPECT_EQ(r.aviso, "2 trilhas MIDI importadas. O que passava do compasso 512 ficou de fora.");
+}
+
+TEST(ImportarMidi, UmEventoPerdidoLongeNaoAlongaClipeNemMusica) {
+    projeto::Projeto p = projeto::projetoVazio();
+    LeituraMidi m;
+    auto ns = notas(60, 7, 96);                     // bars 0 and 1
+    ns.push_back({5000ull * 384, 60, 100, 0, 96});  // far past the longest song
+    m.trilhas.push_back(trilha("Lead", false, ns));
+    auto r = compat::importarMidi(p, m);
+    EXPECT_TRUE(r.cortado);
+    EXPECT_EQ(p.compassos, 64);
+    const auto& c = p.faixas.back().clipes.at(0);
+    EXPECT_EQ(c.ini, 0);
+    EXPECT_EQ(c.comp, 2);
+    EXPECT_EQ(c.len, 2);
+    EXPECT_EQ(c.notas->size(), 7u);
 }
 
 TEST(ImportarMidi, SemNotasNaoMudaNada) {
@@ -129,6 +145,19 @@ TEST(ImportarMidi, SemNotasNaoMudaNada) {
     } catch (const compat::ErroCompat& e) {
         EXPECT_STREQ(e.what(), "Esse MIDI não tem notas.");
     }
+    // Note-ons that never end say so, instead of "no notes".
+    LeituraMidi soInicios;
+    soInicios.semFim = 3;
+    try {
+        compat::importarMidi(p, soInicios);
+        FAIL() << "deveria recusar";
+    } catch (const compat::ErroCompat& e) {
+        EXPECT_NE(std::string(e.what()).find("3 nota(s) começam e nunca terminam"), std::string::npos) << e.what();
+    }
+    // Too many tracks for the project is refused before anything changes.
+    LeituraMidi muitas;
+    muitas.trilhas.assign(projeto::MAX_FAIXAS, trilha("T", false, notas(60, 1, 96)));
+    EXPECT_THROW(compat::importarMidi(p, muitas), compat::ErroCompat);
     EXPECT_EQ(projeto::paraTexto(p), antes);
 }
 

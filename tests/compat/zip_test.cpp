@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 using compat::Bytes;
@@ -29,8 +31,23 @@ TEST(Crc32, ValoresConhecidos) {
     EXPECT_EQ(compat::crc32(b.data(), b.size(), compat::crc32(a)), 0xCBF43926u);
 }
 
+TEST(Zip, DataDosNoFusoLocal) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 2023-11-14 22:13:20: date (43 << 9 | 11 << 5 | 14), time (22 << 11 | 13 << 5 | 20 / 2).
+    EXPECT_EQ(compat::dataDos(1700000000), (22382u << 16) | 45482u);
+    EXPECT_EQ(compat::dataDos(0), (33u << 16) | 0u);  // before 1980: 1980-01-01, never the invalid 0
+    setenv("TZ", "America/Sao_Paulo", 1);
+    tzset();
+    EXPECT_EQ(compat::dataDos(1700000000) >> 16, 22382u);  // 19:13 the same day
+    EXPECT_EQ(compat::dataDos(1700000000) & 0xFFFF, (19u << 11) | (13u << 5) | 10u);
+    unsetenv("TZ");
+    tzset();
+}
+
 TEST(Zip, DuasEntradasNosDeslocamentosCertos) {
-    Bytes z = compat::zip({{"a.txt", Bytes(10, 'x')}, {"bb.txt", Bytes(20, 'y')}});
+    const std::int64_t quando = 1700000000;
+    Bytes z = compat::zip({{"a.txt", Bytes(10, 'x')}, {"bb.txt", Bytes(20, 'y')}}, quando);
     // Local headers at 0 and 30 + 5 + 10 = 45; central directory at 45 + 30 + 6 + 20 = 101.
     ASSERT_EQ(z.size(), 101u + 103u + 22u);
     EXPECT_EQ(le32(z, 0), 0x04034b50u);
@@ -49,7 +66,8 @@ TEST(Zip, DuasEntradasNosDeslocamentosCertos) {
     // Local header fields of the first entry.
     EXPECT_EQ(le16(z, 4), 20u);
     EXPECT_EQ(le16(z, 8), 0u);   // stored
-    EXPECT_EQ(le32(z, 10), 0u);  // time and date
+    EXPECT_EQ(le32(z, 10), compat::dataDos(quando));  // time and date
+    EXPECT_EQ(le32(z, 101 + 12), compat::dataDos(quando));
     EXPECT_EQ(le32(z, 14), compat::crc32(Bytes(10, 'x')));
     EXPECT_EQ(le32(z, 18), 10u);
     EXPECT_EQ(le32(z, 22), 10u);

@@ -1,5 +1,6 @@
 #include "projeto/Projeto.h"
 
+#include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/normalizar.h"
 
@@ -25,7 +26,7 @@ TEST(Projeto, CamposDesconhecidosEmTodosOsNiveisSobrevivem) {
                  "det": 0, "corte": 320, "reso": 16, "env": 3800, "decai": 0.13, "ataque": 0.002,
                  "solta": 0.03, "nivel": 0.5, "sub": 0.2, "base": 36, "somX": 7},
          "clipes": [{"id": "c1", "ini": 2, "comp": 2, "len": 2, "clipeX": "y",
-                     "notas": [{"p": 60, "t": 0, "d": 2, "notaX": 1}, {"p": 62, "t": 4.5, "d": 1, "v": 0.5}]}],
+                     "notas": [{"p": 60, "t": 0, "d": 2, "notaX": 1}, {"p": 62, "t": 5, "d": 1.5, "v": 0.5}]}],
          "efeitos": [{"id": "e1", "tipo": "eco", "liga": false, "p": {"tempo": "1/8", "pX": 3}, "efeitoX": 0}],
          "autos": {"vol": [[0, 0.5], [16, 1]]}, "autoVer": "vol", "autoAberta": false,
          "vivo": [null, {"id": "c2", "ini": 0, "comp": 1, "len": 1, "notas": []}], "_ativa": true},
@@ -107,6 +108,83 @@ TEST(Normalizar, ValoresDeForaViramValoresSeguros) {
          [](const Projeto& p) { EXPECT_EQ(p.faixas[0].pontos("vol")->size(), 1u); }},
         {"raiz fora de 0..11", R"({"tom": {"raiz": -3, "modo": "menor"}, "faixas": []})",
          [](const Projeto& p) { EXPECT_EQ(p.tom.raiz, 9); }},
+        {"compassos em frases inteiras", R"({"compassos": 3, "faixas": []})",
+         [](const Projeto& p) { EXPECT_EQ(p.compassos, 8); }},
+        {"compassos sobem à frase seguinte", R"({"compassos": 17, "faixas": []})",
+         [](const Projeto& p) { EXPECT_EQ(p.compassos, 24); }},
+        {"loop antes do início", R"({"compassos": 16, "loop": {"ini": -1, "fim": 4, "ligado": true}, "faixas": []})",
+         [](const Projeto& p) {
+             EXPECT_EQ(p.loop.ini, 0);
+             EXPECT_EQ(p.loop.fim, 4);
+         }},
+        {"loop depois do fim e invertido", R"({"compassos": 16, "loop": {"ini": 20, "fim": 3}, "faixas": []})",
+         [](const Projeto& p) {
+             EXPECT_EQ(p.loop.ini, 15);
+             EXPECT_EQ(p.loop.fim, 16);
+         }},
+        {"loop que passa do fim", R"({"compassos": 16, "loop": {"ini": 8, "fim": 40}, "faixas": []})",
+         [](const Projeto& p) {
+             EXPECT_EQ(p.loop.ini, 8);
+             EXPECT_EQ(p.loop.fim, 16);
+         }},
+        {"notas que o motor não toca saem ou vão à casa mais próxima",
+         R"({"faixas": [{"tipo": "synth", "clipes": [{"ini": 0, "comp": 1, "len": 1, "notas": [
+             {"p": 60, "t": -1, "d": 1}, {"p": 61, "t": 0.625, "d": 1}, {"p": 62, "t": 250, "d": 1},
+             {"p": 63, "t": 16, "d": 1}, {"p": 64, "t": 15, "d": 1}, {"p": 65, "t": 2, "d": 0},
+             {"p": 66, "t": 3, "d": -2}, {"p": 67, "t": 15.6, "d": 1}, {"p": 68, "t": 4, "d": 0.5}]}]}]})",
+         [](const Projeto& p) {
+             const auto& ns = *p.faixas[0].clipes[0].notas;
+             ASSERT_EQ(ns.size(), 3u);
+             EXPECT_EQ(ns[0].p, 61);
+             EXPECT_EQ(ns[0].t, 1);
+             EXPECT_EQ(ns[1].p, 64);
+             EXPECT_EQ(ns[2].p, 68);
+             EXPECT_EQ(ns[2].d, 0.5);
+         }},
+        {"notas de um compartimento ao vivo também",
+         R"({"faixas": [{"tipo": "synth", "clipes": [], "vivo": [{"comp": 1, "len": 1, "notas": [
+             {"p": 60, "t": 20, "d": 1}, {"p": 61, "t": 1, "d": 1}]}]}]})",
+         [](const Projeto& p) {
+             ASSERT_EQ((*p.faixas[0].vivo)[0]->notas->size(), 1u);
+             EXPECT_EQ((*p.faixas[0].vivo)[0]->ini, 0);
+         }},
+        {"clipe sem início que seja número sai",
+         R"({"faixas": [{"tipo": "bateria", "clipes": [{"id": "a", "ini": null, "comp": 1},
+             {"id": "b", "ini": "3", "comp": 1}, {"id": "c", "comp": 1}, {"id": "d", "ini": 2, "comp": 1}]}]})",
+         [](const Projeto& p) {
+             ASSERT_EQ(p.faixas[0].clipes.size(), 1u);
+             EXPECT_EQ(p.faixas[0].clipes[0].id, "d");
+         }},
+        {"som, efeitos e mixer nas faixas do catálogo",
+         R"({"mestre": 9, "faixas": [{"tipo": "synth", "vol": 5, "pan": -3, "rev": 1e308, "clipes": [],
+             "som": {"preset": "lead", "vozes": 1e9, "corte": 1e308, "det": -5, "nivel": 0.5, "ataque": null},
+             "efeitos": [{"id": "e", "tipo": "eq", "liga": true, "p": {"corte": 1e308, "grave": -1e9, "x": 1e9}}]}]})",
+         [](const Projeto& p) {
+             EXPECT_EQ(p.mestre, 1.2);
+             const Faixa& f = p.faixas[0];
+             EXPECT_EQ(f.vol, 1);
+             EXPECT_EQ(f.pan, -1);
+             EXPECT_EQ(f.rev, 1);
+             EXPECT_EQ(*f.som->vozes, 5);
+             EXPECT_EQ(*f.som->corte, 8000);
+             EXPECT_EQ(*f.som->det, 0);
+             EXPECT_EQ(*f.som->nivel, 0.5);
+             EXPECT_FALSE(f.som->ataque);
+             const Json& ps = f.efeitos->at(0).p;
+             const ParamEfeito* corte = paramEfeito("eq", "corte");
+             ASSERT_TRUE(corte);
+             EXPECT_EQ(ps["corte"].get<double>(), corte->max);
+             EXPECT_EQ(ps["x"].get<double>(), 1e9);  // not in the catalogue: left alone
+         }},
+        {"seções fora da música saem e as longas são cortadas no fim",
+         R"({"compassos": 16, "faixas": [], "secoes": [{"nome": "A", "ini": -2, "comp": 4},
+             {"nome": "B", "ini": 0, "comp": 0}, {"nome": "C", "ini": null, "comp": 8},
+             {"nome": "D", "ini": 8, "comp": 100}, {"nome": "E", "ini": 16, "comp": 8}]})",
+         [](const Projeto& p) {
+             ASSERT_EQ(p.secoes.size(), 1u);
+             EXPECT_EQ(p.secoes[0].nome, "D");
+             EXPECT_EQ(p.secoes[0].comp, 8);
+         }},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -136,6 +214,8 @@ TEST(Normalizar, MusicaLongaDemaisEhRecusada) {
     EXPECT_THROW(carregar(Json::parse(R"({"compassos": 2048, "faixas": []})")), ErroProjeto);
     EXPECT_THROW(carregar(Json::parse(R"({"faixas": [{"tipo": "bateria", "clipes": [{"ini": 5000, "comp": 1}]}]})")),
                  ErroProjeto);
-    EXPECT_NO_THROW(carregar(Json::parse(R"({"compassos": 1024, "faixas": []})")));
+    // One bound with every path that grows a song.
+    EXPECT_NO_THROW(carregar(Json::parse(R"({"compassos": 512, "faixas": []})")));
+    EXPECT_THROW(carregar(Json::parse(R"({"compassos": 513, "faixas": []})")), ErroProjeto);
     EXPECT_THROW(carregarTexto("{nao é json"), ErroProjeto);
 }

@@ -7,7 +7,7 @@
 using namespace projeto;
 
 namespace {
-Amostra amostra(const std::string& id, Bytes b) { return Amostra{id, "som " + id, std::move(b), std::nullopt}; }
+Amostra amostra(const std::string& id, Bytes b) { return Amostra{id, "som " + id, std::move(b), std::nullopt, std::nullopt}; }
 }  // namespace
 
 TEST(Arquivo, Base64) {
@@ -74,12 +74,38 @@ TEST(Arquivo, DocumentosQueNaoSaoProjetos) {
     } catch (const ErroProjeto& e) {
         EXPECT_NE(std::string(e.what()).find("não é um projeto"), std::string::npos);
     }
-    // A broken sample is skipped, the rest of the file still opens; versao is not looked at.
+    // A broken sample does not stop the file from opening; versao is not looked at.
     auto lido = lerArquivoProjeto(R"({"formato": "r9uvo", "projeto": {"versao": 99, "faixas": []},
         "amostras": [{"id": "a1", "nome": "x", "dados": "@@@"}, {"id": "a2", "nome": "y", "dados": "YWJj"}, 5]})");
-    ASSERT_EQ(lido.amostras.size(), 1u);
-    EXPECT_EQ(lido.amostras[0].id, "a2");
+    ASSERT_EQ(lido.amostras.size(), 2u);
+    EXPECT_EQ(lido.amostras[1].id, "a2");
+    EXPECT_EQ(lido.amostras[1].bytes, (Bytes{'a', 'b', 'c'}));
     EXPECT_EQ(lido.amostrasIgnoradas, 2u);
+}
+
+TEST(Arquivo, AmostraIlegivelVoltaIntactaAoSalvar) {
+    auto lido = lerArquivoProjeto(R"({"formato": "r9uvo",
+        "projeto": {"faixas": [{"tipo": "audio", "clipes": [{"id": "c", "ini": 0, "comp": 1, "amostra": "a1"}]}]},
+        "amostras": [{"id": "a1", "nome": "x", "dados": "@@@ não é base64"}]})");
+    ASSERT_EQ(lido.amostras.size(), 1u);
+    EXPECT_TRUE(lido.amostras[0].bytes.empty());
+    MapaAmostras mapa{{"a1", lido.amostras[0]}};
+    const Json salvo = Json::parse(arquivoProjeto(lido.projeto, mapa));
+    EXPECT_EQ(salvo["amostras"][0]["dados"], "@@@ não é base64");
+    EXPECT_EQ(salvo["amostras"][0]["nome"], "x");
+}
+
+TEST(Arquivo, AninhamentoFundoNaoEhProjeto) {
+    // Deep nesting in an unknown field is refused before anything walks it.
+    const std::string fundo = std::string(100000, '[') + std::string(100000, ']');
+    try {
+        lerArquivoProjeto(R"({"formato": "r9uvo", "projeto": {"faixas": [], "x": )" + fundo + "}}");
+        ADD_FAILURE();
+    } catch (const ErroProjeto& e) {
+        EXPECT_NE(std::string(e.what()).find("não é um projeto"), std::string::npos) << e.what();
+    }
+    const std::string raso = std::string(200, '[') + std::string(200, ']');
+    EXPECT_NO_THROW(lerArquivoProjeto(R"({"formato": "r9uvo", "projeto": {"faixas": [], "x": )" + raso + "}}"));
 }
 
 TEST(Arquivo, NomesDeArquivo) {
