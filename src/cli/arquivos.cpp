@@ -1,7 +1,7 @@
 // Whole-file reading and writing shared by the subcommands.
 #include "comandos.h"
 
-#include "projeto/gravacao.h"
+#include "host/gravacao.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -18,7 +18,7 @@ std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
     if (fs::is_directory(estado)) throw std::runtime_error(caminho + " é uma pasta, não um arquivo");
     if (!fs::is_regular_file(estado)) throw std::runtime_error(caminho + " não é um arquivo comum");
     std::ifstream in(caminho, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("não consegui abrir " + caminho + ": " + projeto::motivoErro(errno));
+    if (!in) throw std::runtime_error("não consegui abrir " + caminho + ": " + host::motivoErro(errno));
     const auto tamanho = in.tellg();
     if (tamanho < 0) throw std::runtime_error("não consegui ler " + caminho);
     if (static_cast<std::uint64_t>(tamanho) > MAX_ENTRADA)
@@ -37,7 +37,7 @@ std::string lerTexto(const std::string& caminho) {
 }
 
 void gravarArquivo(const std::string& caminho, const void* dados, std::size_t n) {
-    projeto::gravarAtomico(caminho, dados, n);
+    host::gravarAtomico(caminho, dados, n);
 }
 
 void conferirSaidas(const std::vector<std::string>& entradas, const std::vector<std::string>& saidas) {

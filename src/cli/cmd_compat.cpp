@@ -10,7 +10,7 @@
 #include "motor/Biblioteca.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
-#include "projeto/gravacao.h"
+#include "host/gravacao.h"
 #include "projeto/teoria.h"
 #include "projeto/texto.h"
 
@@ -63,7 +63,7 @@ const cli::Registro stems(
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         motor::Biblioteca am;
         const std::size_t ruins = am.carregar(ab.mapa);
-        projeto::GravacaoAtomica arquivo(saida);
+        host::GravacaoAtomica arquivo(saida);
         compat::gravarStems(
             ab.p, compat::renderizadorMotor(am),
             [&arquivo](const std::uint8_t* d, std::size_t n) { arquivo.escrever(d, n); },

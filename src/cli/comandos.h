@@ -60,7 +60,7 @@ inline constexpr std::uint64_t MAX_ENTRADA = std::uint64_t{2} << 30;
 
 // Whole files in and out, with the user's errors in Portuguese ("X não existe", "não consegui
 // gravar X: a pasta não existe"). Writing never leaves a half-written file: the target is replaced
-// only once the new bytes are on the disk (projeto/gravacao.h).
+// only once the new bytes are on the disk (host/gravacao.h).
 std::vector<std::uint8_t> lerBytes(const std::string& caminho);
 std::string lerTexto(const std::string& caminho);
 void gravarArquivo(const std::string& caminho, const void* dados, std::size_t n);

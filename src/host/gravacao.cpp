@@ -1,4 +1,4 @@
-#include "projeto/gravacao.h"
+#include "host/gravacao.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace projeto {
+namespace host {
 
 namespace fs = std::filesystem;
 
@@ -124,4 +124,4 @@ void gravarAtomico(const std::string& destino, const void* dados, std::size_t n)
     g.concluir();
 }
 
-}  // namespace projeto
+}  // namespace host

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace projeto {
+namespace host {
 
 // A write that failed; the text says which file and why, in Portuguese.
 struct ErroGravacao : std::runtime_error {
@@ -50,4 +50,4 @@ void gravarAtomico(const std::string& destino, const void* dados, std::size_t n)
 // Why an open or write failed, for "não consegui gravar X: ...".
 std::string motivoErro(int erro);
 
-}  // namespace projeto
+}  // namespace host

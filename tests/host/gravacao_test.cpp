@@ -1,6 +1,6 @@
 // The atomic writer: a new file, a file replaced (permissions and links kept), a write abandoned
 // halfway leaving the old file and no temporary, and the reasons a write fails.
-#include "projeto/gravacao.h"
+#include "host/gravacao.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using projeto::ErroGravacao;
-using projeto::GravacaoAtomica;
-using projeto::gravarAtomico;
+using host::ErroGravacao;
+using host::GravacaoAtomica;
+using host::gravarAtomico;
 
 namespace {
 
