@@ -129,7 +129,16 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     }
 }
 
-Motor::~Motor() = default;
+// The strips and effects belong to the engine, not to the context: they leave the graph before
+// they go, so a context that renders on (with another engine) never meets them. Called with
+// nobody rendering the context.
+Motor::~Motor() {
+    for (auto& c : canais_) {
+        for (auto& [id, no] : c->rack)
+            if (no) no->descartar();
+        for (auto& n : c->nos) ctx.retirar(*n);
+    }
+}
 
 Espelho::Faixa* Espelho::faixa(const std::string& id) noexcept {
     for (auto& f : faixas)
