@@ -2,11 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace motor {
 
 namespace {
+
+// Largest |x| over a quantum of every channel of a bus. The magnitudes are compared as the integer
+// bits of |x| (same order for finite floats), which the compiler turns into vector maxima.
+float picoDe(const audio::AudioBus& b) noexcept {
+    if (b.silent()) return 0.0f;
+    std::uint32_t m = 0;
+    for (int ch = 0; ch < b.channels(); ++ch) {
+        const float* d = b.channel(ch);
+        for (int i = 0; i < audio::kRenderQuantum; ++i) {
+            std::uint32_t u;
+            std::memcpy(&u, &d[i], sizeof u);
+            u &= 0x7fffffffu;
+            m = u > m ? u : m;
+        }
+    }
+    if (m > 0x7f800000u) m = 0x7f800000u;  // a NaN reads as infinity
+    float r;
+    std::memcpy(&r, &m, sizeof r);
+    return r;
+}
 
 OpcoesMotor opcoesVivo(std::uint64_t semente, std::size_t reserva) {
     OpcoesMotor o;
@@ -333,26 +354,12 @@ void MotorVivo::quantum() noexcept {
     falhas_.store(motor_.falhas, std::memory_order_relaxed);
     atrasos_.store(motor_.atrasos, std::memory_order_relaxed);
     // The master meter reads the last quantum the destination mixed.
-    const audio::AudioBus& b = motor_.ctx.destination().result();
-    float pico = 0;
-    if (!b.silent())
-        for (int ch = 0; ch < b.channels(); ++ch) {
-            const float* d = b.channel(ch);
-            for (int i = 0; i < audio::kRenderQuantum; ++i) pico = std::max(pico, std::fabs(d[i]));
-        }
-    pico_.store(pico, std::memory_order_relaxed);
+    pico_.store(picoDe(motor_.ctx.destination().result()), std::memory_order_relaxed);
     // Each strip's output, after its fader.
     int n = 0;
     for (const auto& c : motor_.canais()) {
         if (c->indice < 0 || c->indice >= MAX_PICOS) continue;
-        const audio::AudioBus& v = c->vol->output(0).bus;
-        float pc = 0;
-        if (!v.silent())
-            for (int ch = 0; ch < v.channels(); ++ch) {
-                const float* d = v.channel(ch);
-                for (int i = 0; i < audio::kRenderQuantum; ++i) pc = std::max(pc, std::fabs(d[i]));
-            }
-        picos_[static_cast<std::size_t>(c->indice)].store(pc, std::memory_order_relaxed);
+        picos_[static_cast<std::size_t>(c->indice)].store(picoDe(c->vol->output(0).bus), std::memory_order_relaxed);
         n = std::max(n, c->indice + 1);
     }
     nPicos_.store(n, std::memory_order_relaxed);
