@@ -10,13 +10,21 @@ AudioContext::AudioContext(float sampleRate, int channels)
     fifo_.assign(static_cast<std::size_t>(channels) * kRenderQuantum, 0.0f);
 }
 
+// The control side changes the state, the device callback reads it: a closed context never opens
+// again, whatever the order of the calls.
 void AudioContext::resume() noexcept {
-    if (estado_ != AudioContextState::closed) estado_ = AudioContextState::running;
+    AudioContextState e = estado_.load(std::memory_order_relaxed);
+    while (e != AudioContextState::closed &&
+           !estado_.compare_exchange_weak(e, AudioContextState::running, std::memory_order_release)) {
+    }
 }
 void AudioContext::suspend() noexcept {
-    if (estado_ != AudioContextState::closed) estado_ = AudioContextState::suspended;
+    AudioContextState e = estado_.load(std::memory_order_relaxed);
+    while (e != AudioContextState::closed &&
+           !estado_.compare_exchange_weak(e, AudioContextState::suspended, std::memory_order_release)) {
+    }
 }
-void AudioContext::close() noexcept { estado_ = AudioContextState::closed; }
+void AudioContext::close() noexcept { estado_.store(AudioContextState::closed, std::memory_order_release); }
 
 void AudioContext::encher() noexcept {
     const AudioBus& b = renderQuantum();
@@ -32,7 +40,7 @@ void AudioContext::encher() noexcept {
 }
 
 void AudioContext::render(float* const* out, int channels, int frames) noexcept {
-    if (estado_ != AudioContextState::running) {
+    if (estado_.load(std::memory_order_acquire) != AudioContextState::running) {
         for (int c = 0; c < channels; ++c) std::memset(out[c], 0, sizeof(float) * static_cast<std::size_t>(frames));
         return;
     }
@@ -54,7 +62,7 @@ void AudioContext::render(float* const* out, int channels, int frames) noexcept 
 }
 
 void AudioContext::renderInterleaved(float* out, int channels, int frames) noexcept {
-    if (estado_ != AudioContextState::running) {
+    if (estado_.load(std::memory_order_acquire) != AudioContextState::running) {
         std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
         return;
     }

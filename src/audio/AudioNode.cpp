@@ -73,7 +73,7 @@ AudioNode& AudioNode::connect(AudioNode& destination, int output, int input) {
     o.targets.push_back(&in);
     in.sources.push_back(&o);
     ++destination.ligacoesEntrando_;
-    ctx_.graphChanged();
+    if (!avulso_ || !destination.avulso_) ctx_.graphChanged();
     return destination;
 }
 
@@ -88,7 +88,7 @@ void AudioNode::connect(AudioParam& destination, int output) {
     destination.entradas_.push_back(&o);
     ++destination.dono_.ligacoesEntrando_;
     destination.somaBus_.reserve(1);  // sized here, so the first quantum with an input does not allocate
-    ctx_.graphChanged();
+    if (!avulso_ || !destination.dono_.avulso_) ctx_.graphChanged();
 }
 
 namespace {
@@ -199,8 +199,18 @@ void AudioNode::desligarTudo() noexcept {
     ctx_.graphChanged();
 }
 
+void AudioNode::reservarLigacoes(std::size_t n) {
+    for (auto& e : entradas_) e.sources.reserve(n);
+    for (auto& s : saidas_) {
+        s.targets.reserve(n);
+        s.paramTargets.reserve(n);
+    }
+    for (AudioParam* p : params_) p->entradas_.reserve(n);
+}
+
 void AudioNode::release() noexcept {
-    if (liberado_) return;
+    // A node adopted from outside belongs to its maker, which takes it out with retirar().
+    if (liberado_ || externo_) return;
     liberado_ = true;
     ctx_.nodeReleased(this);
 }

@@ -83,6 +83,13 @@ public:
     void release() noexcept;
     bool released() const noexcept { return liberado_; }
 
+    // Makes room for n connections on every input, output and param, so that connecting up to that
+    // many later (on the rendering thread) does not allocate. Control side.
+    void reservarLigacoes(std::size_t n);
+    // True for a node made outside the graph (BaseAudioContext::avulso) and not yet adopted, or
+    // taken out again with BaseAudioContext::retirar.
+    bool avulso() const noexcept { return avulso_; }
+
     // Seconds the node keeps sounding after its input falls silent ("tail-time").
     virtual double tailTime() const noexcept { return 0.0; }
     // Frames of latency the node adds (compressor pre-delay, shaper oversampling).
@@ -162,6 +169,10 @@ private:
     static int desligarSaida(AudioNodeOutput& o, AudioNode* dest, int input, AudioParam* param, bool nos,
                              bool params) noexcept;
     bool ativo_ = true;       // false while in a pool
+    // Made outside the graph: its connections among other detached nodes touch nothing of the
+    // context, so they may be made on any thread; owned by whoever made it, never pooled.
+    bool avulso_ = false;
+    bool externo_ = false;  // adopted from outside (owned by its maker, never recycled)
     int marca_ = 0;           // traversal mark for ordering
     bool dormente_ = false;   // left out of the render order (silent and at rest)
     std::uint32_t posicao_ = 0;  // index in the context's full order

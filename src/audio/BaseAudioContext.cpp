@@ -58,6 +58,42 @@ PeriodicWavePtr BaseAudioContext::createPeriodicWave(std::vector<float> real, st
     return std::make_shared<PeriodicWave>(sampleRate_, std::move(real), std::move(imag), disableNormalization);
 }
 
+void BaseAudioContext::adotar(AudioNode& n) noexcept {
+    if (!n.avulso_) return;
+    if (vivos_.size() == vivos_.capacity()) vivos_.reserve(vivos_.size() * 2 + 16);  // past the reservation
+    if (ordem_.capacity() < vivos_.size() + 1) {
+        ordem_.reserve(vivos_.capacity());
+        ordemCompleta_.reserve(vivos_.capacity());
+    }
+    n.avulso_ = false;
+    n.externo_ = true;
+    n.ativo_ = true;
+    vivos_.push_back(&n);
+    sujo_ = true;
+}
+
+void BaseAudioContext::retirar(AudioNode& n) noexcept {
+    if (n.avulso_) return;
+    n.desligarTudo();
+    auto fora = [&](auto& v) { v.erase(std::remove(v.begin(), v.end(), &n), v.end()); };
+    fora(vivos_);
+    fora(ordem_);
+    fora(ordemCompleta_);
+    fora(candidatos_);
+    terminados_.erase(std::remove_if(terminados_.begin(), terminados_.end(),
+                                     [&](AudioScheduledSourceNode* t) { return static_cast<AudioNode*>(t) == &n; }),
+                      terminados_.end());
+    n.candidato_ = false;
+    n.avulso_ = true;
+    sujo_ = true;
+}
+
+void BaseAudioContext::reservarVivos(std::size_t n) {
+    vivos_.reserve(vivos_.size() + n);
+    ordem_.reserve(vivos_.capacity());
+    ordemCompleta_.reserve(vivos_.capacity());
+}
+
 // Allocates only past the reservation made by reserve().
 void BaseAudioContext::sourceEnded(AudioScheduledSourceNode* s) noexcept { terminados_.push_back(s); }
 

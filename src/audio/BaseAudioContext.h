@@ -4,6 +4,7 @@
 // pointers owned by the context; see AudioNode::release() for recycling.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ public:
     std::int64_t currentFrame() const noexcept { return quadro_; }
     double currentTime() const noexcept { return static_cast<double>(quadro_) / sampleRate_; }
     AudioDestinationNode& destination() noexcept { return *destino_; }
-    AudioContextState state() const noexcept { return estado_; }
+    AudioContextState state() const noexcept { return estado_.load(std::memory_order_acquire); }
 
     // Factory methods ("create..." of the W3C interface). Nodes come from per-kind pools filled by
     // reserve(); when a pool is empty the node is allocated (control side cost). Errors as the
@@ -87,6 +88,24 @@ public:
     // drains its command queue and schedules sources there). Set before rendering starts.
     void setQuantumHook(std::function<void(BaseAudioContext&)> fn) { gancho_ = std::move(fn); }
 
+    // ---- nodes made outside the graph ----
+    // A node of kind T made on any thread without touching the context (its constructor only reads
+    // the rate): connect it to other detached nodes there, hand it to the rendering thread and add
+    // it with adotar(). Its maker owns it; it never goes to a pool.
+    template <class T>
+    std::unique_ptr<T> avulso(const typename T::Options& o = {}) {
+        auto u = std::make_unique<T>(*this, o);
+        u->avulso_ = true;
+        return u;
+    }
+    // Rendering thread: the detached node joins the graph (allocation-free within reservarVivos).
+    void adotar(AudioNode& n) noexcept;
+    // Rendering thread: the adopted node leaves the graph (every connection in and out goes) and is
+    // detached again; its owner may then drop it on another thread.
+    void retirar(AudioNode& n) noexcept;
+    // Control side, before rendering starts: room for n more live nodes.
+    void reservarVivos(std::size_t n);
+
     // Nodes alive in the graph (destination included) and nodes waiting in pools.
     std::size_t liveNodeCount() const noexcept { return vivos_.size(); }
     std::size_t pooledNodeCount() const noexcept;
@@ -102,7 +121,8 @@ public:
 
 protected:
     BaseAudioContext(float sampleRate, int channels);
-    AudioContextState estado_ = AudioContextState::suspended;
+    // Written by the control side (resume, suspend, close), read by the device callback.
+    std::atomic<AudioContextState> estado_{AudioContextState::suspended};
 
 private:
     template <class T, class O>

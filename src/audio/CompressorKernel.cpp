@@ -298,9 +298,13 @@ Picos picos(const float* const* in, int nc, int d, float limiar, float* pico) no
 
 }  // namespace
 
+int CompressorKernel::preDelayFramesAt(float sampleRate) noexcept {
+    const int n = static_cast<int>(std::floor(0.006 * sampleRate));
+    return std::min(n, static_cast<int>(kMascara));
+}
+
 CompressorKernel::CompressorKernel(float sampleRate, int maxChannels)
-    : sr_(sampleRate), preAtraso_(static_cast<int>(std::floor(0.006 * sampleRate))) {
-    if (preAtraso_ > static_cast<int>(kMascara)) preAtraso_ = static_cast<int>(kMascara);
+    : sr_(sampleRate), preAtraso_(preDelayFramesAt(sampleRate)) {
     // Below the threshold (and in silence) the detector's attenuation is 1, floored to 2 dB:
     // 10^(2 / 20 / frames) - 1, without the cancellation of the subtraction.
     taxaSat2_ = static_cast<float>(std::expm1(0.11512925464970229 * 2.0 / (kSatRelease * sampleRate)));

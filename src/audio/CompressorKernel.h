@@ -20,6 +20,8 @@ public:
     // Gain reduction in dB (<= 0), metered with a 325 ms release.
     float meteringGainDb() const noexcept { return medidor_; }
     int preDelayFrames() const noexcept { return preAtraso_; }
+    // The look-ahead at a rate, in frames (what preDelayFrames gives a kernel made at that rate).
+    static int preDelayFramesAt(float sampleRate) noexcept;
 
     // At rest: detector and gain settled at 1 and the meter at 0 dB; with silence in the pre-delay
     // line, processing silence would change nothing.

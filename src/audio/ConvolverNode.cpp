@@ -54,29 +54,40 @@ float ConvolverNode::normalizationScale(const AudioBuffer& b) {
     return static_cast<float>(escala);
 }
 
-void ConvolverNode::setBuffer(std::shared_ptr<const AudioBuffer> b) {
-    if (!b) {
-        buffer_.reset();
-        respostas_ = 0;
-        for (auto& c : conv_) c.reset();
-        return;
-    }
+ConvolverNode::Resposta::Resposta() = default;
+ConvolverNode::Resposta::~Resposta() = default;
+
+std::unique_ptr<ConvolverNode::Resposta> ConvolverNode::prepararResposta(std::shared_ptr<const AudioBuffer> b,
+                                                                          float sampleRate, bool normalizar) {
+    auto r = std::make_unique<Resposta>();
+    if (!b) return r;
     const int nc = b->numberOfChannels();
     if (nc != 1 && nc != 2 && nc != 4) throw NotSupportedError("convolver: o buffer deve ter 1, 2 ou 4 canais");
-    if (b->sampleRate() != ctx_.sampleRate())
-        throw NotSupportedError("convolver: a taxa do buffer difere da do contexto");
-    const float escala = normalizar_ ? normalizationScale(*b) : 1.0f;
+    if (b->sampleRate() != sampleRate) throw NotSupportedError("convolver: a taxa do buffer difere da do contexto");
+    const float escala = normalizar ? normalizationScale(*b) : 1.0f;
     std::vector<float> h(b->length());
     for (int c = 0; c < nc; ++c) {
         const float* x = b->getChannelData(c);
         for (std::size_t i = 0; i < h.size(); ++i) h[i] = x[i] * escala;
-        conv_[c] = std::make_unique<PartitionedConvolver>(h.data(), h.size(), kRenderQuantum);
+        r->conv[c] = std::make_unique<PartitionedConvolver>(h.data(), h.size(), kRenderQuantum);
         // A mono response also serves a stereo input: the right channel needs its own history.
-        if (nc == 1) conv_[1] = std::make_unique<PartitionedConvolver>(h.data(), h.size(), kRenderQuantum);
+        if (nc == 1) r->conv[1] = std::make_unique<PartitionedConvolver>(h.data(), h.size(), kRenderQuantum);
     }
-    respostas_ = nc;
-    buffer_ = std::move(b);
-    saidas_[0].bus.reserve(2);
+    r->canais = nc;
+    r->buffer = std::move(b);
+    return r;
+}
+
+void ConvolverNode::trocarResposta(std::unique_ptr<Resposta>& r) noexcept {
+    if (!r) return;
+    std::swap(buffer_, r->buffer);
+    for (int c = 0; c < 4; ++c) std::swap(conv_[c], r->conv[c]);
+    std::swap(respostas_, r->canais);
+}
+
+void ConvolverNode::setBuffer(std::shared_ptr<const AudioBuffer> b) {
+    auto r = prepararResposta(std::move(b), ctx_.sampleRate(), normalizar_);
+    trocarResposta(r);
 }
 
 void ConvolverNode::resetNode() noexcept {

@@ -20,6 +20,22 @@ class PartitionedConvolver;
 class ConvolverNode : public AudioNode {
 public:
     using Options = ConvolverOptions;
+    // A response made ready off the rendering thread: the buffer and its scaled, transformed
+    // partitions per channel. What trocarResposta hands back is dropped on the control side.
+    struct Resposta {
+        std::shared_ptr<const AudioBuffer> buffer;
+        std::unique_ptr<PartitionedConvolver> conv[4];
+        int canais = 0;
+        Resposta();
+        ~Resposta();
+    };
+    // Any thread. Throws as setBuffer.
+    static std::unique_ptr<Resposta> prepararResposta(std::shared_ptr<const AudioBuffer> b, float sampleRate,
+                                                      bool normalizar = true);
+    // Rendering thread: the prepared response takes over with empty histories; the one it
+    // replaces comes back in r. Allocation-free.
+    void trocarResposta(std::unique_ptr<Resposta>& r) noexcept;
+
     ConvolverNode(BaseAudioContext& ctx, const ConvolverOptions& o);
     ~ConvolverNode() override;
     // NotSupportedError for a buffer of other than 1, 2 or 4 channels or of another sample rate.

@@ -38,6 +38,14 @@ void WaveShaperNode::setCurve(std::vector<float> curve) {
     curva_ = std::move(curve);
 }
 
+bool WaveShaperNode::reescreverCurva(const float* c, std::size_t n) noexcept {
+    if (n != curva_.size() || n < 2) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(c[i])) return false;
+    std::copy(c, c + n, curva_.begin());
+    return true;
+}
+
 void WaveShaperNode::setOversample(OverSampleType t) {
     sobre_ = t;
     const int f = t == OverSampleType::x2 ? 2 : t == OverSampleType::x4 ? 4 : 1;

@@ -26,6 +26,9 @@ public:
     // InvalidStateError for a curve of one point; NaN/inf values refused (TypeError).
     void setCurve(std::vector<float> curve);
     const std::vector<float>& curve() const noexcept { return curva_; }
+    // Rendering thread: overwrites the curve in place with n finite points, when it has n points
+    // already (false otherwise, and the curve stays). Allocation-free.
+    bool reescreverCurva(const float* c, std::size_t n) noexcept;
     void setOversample(OverSampleType t);
     OverSampleType oversample() const noexcept { return sobre_; }
     int latencyFrames() const noexcept override;

@@ -121,6 +121,18 @@ std::optional<double> emCasa(const std::vector<Ponto>& pts, double n) {
     return a.valor + (b.valor - a.valor) * (n - a.casa) / (b.casa - a.casa);
 }
 
+std::optional<double> chegandoEm(const std::vector<Ponto>& pts, double n) noexcept {
+    if (pts.empty()) return std::nullopt;
+    if (n <= pts.front().casa) return pts.front().valor;
+    // First point at or after n; the one before it lies strictly before n.
+    size_t i = 0;
+    while (i < pts.size() && pts[i].casa < n) ++i;
+    if (i == pts.size()) return pts.back().valor;
+    const Ponto& a = pts[i - 1];
+    const Ponto& b = pts[i];
+    return a.valor + (b.valor - a.valor) * (n - a.casa) / (b.casa - a.casa);
+}
+
 std::optional<Valores> valoresEm(const Faixa& f, double n) {
     if (!f.autos) return std::nullopt;
     auto lista = alvos(f);

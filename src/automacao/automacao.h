@@ -36,6 +36,9 @@ std::string texto(const Alvo& a, double v);
 
 // Normalised value of a lane at casa n; nullopt for an empty list.
 std::optional<double> emCasa(const std::vector<Ponto>& pts, double n);
+// The value the lane reaches as it arrives at casa n from the left: where two points share casa
+// n, the first one's (emCasa gives the second's, where the jump lands). Allocation-free.
+std::optional<double> chegandoEm(const std::vector<Ponto>& pts, double n) noexcept;
 
 struct Valores {
     std::map<std::string, std::map<std::string, double>> fx;  // effect id -> parameter -> real value

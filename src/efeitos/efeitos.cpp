@@ -1,5 +1,6 @@
 #include "efeitos/efeitos.h"
 
+#include "audio/CompressorKernel.h"
 #include "projeto/catalogo.h"
 
 #include <algorithm>
@@ -82,10 +83,10 @@ public:
 class Eq : public NoEfeito {
 public:
     explicit Eq(audio::BaseAudioContext& ctx) : NoEfeito(ctx, Tipo::eq) {
-        hp_ = guardar(ctx.createBiquadFilter({{}, BiquadFilterType::highpass}));
-        baixo_ = guardar(ctx.createBiquadFilter({{}, BiquadFilterType::lowshelf, 1.0f, 0.0f, 110.0f}));
-        medio_ = guardar(ctx.createBiquadFilter({{}, BiquadFilterType::peaking, 0.9f, 0.0f, 1000.0f}));
-        alto_ = guardar(ctx.createBiquadFilter({{}, BiquadFilterType::highshelf, 1.0f, 0.0f, 7000.0f}));
+        hp_ = fazer<audio::BiquadFilterNode>({{}, BiquadFilterType::highpass});
+        baixo_ = fazer<audio::BiquadFilterNode>({{}, BiquadFilterType::lowshelf, 1.0f, 0.0f, 110.0f});
+        medio_ = fazer<audio::BiquadFilterNode>({{}, BiquadFilterType::peaking, 0.9f, 0.0f, 1000.0f});
+        alto_ = fazer<audio::BiquadFilterNode>({{}, BiquadFilterType::highshelf, 1.0f, 0.0f, 7000.0f});
         ent_->connect(*hp_).connect(*baixo_).connect(*medio_).connect(*alto_).connect(*sai_);
     }
     void ajustar(const Parametros& p, double, bool im, std::optional<double> q) noexcept override {
@@ -107,8 +108,8 @@ public:
     explicit Comp(audio::BaseAudioContext& ctx) : NoEfeito(ctx, Tipo::comp) {
         audio::DynamicsCompressorOptions o;
         o.knee = 4;
-        c_ = guardar(ctx.createDynamicsCompressor(o));
-        g_ = guardar(ctx.createGain());
+        c_ = fazer<audio::DynamicsCompressorNode>(o);
+        g_ = fazer<audio::GainNode>();
         ent_->connect(*c_).connect(*g_).connect(*sai_);
     }
     void ajustar(const Parametros& p, double, bool im, std::optional<double> q) noexcept override {
@@ -129,14 +130,13 @@ private:
 class Filtro : public NoEfeito {
 public:
     explicit Filtro(audio::BaseAudioContext& ctx) : NoEfeito(ctx, Tipo::filtro) {
-        f_ = guardar(ctx.createBiquadFilter({}));
-        lfo_ = guardar(ctx.createOscillator({}));
+        f_ = fazer<audio::BiquadFilterNode>({});
+        lfo_ = fazer<audio::OscillatorNode>({});
         fontes_.push_back(lfo_);
-        prof_ = guardar(ctx.createGain({{}, 0.0f}));
+        prof_ = fazer<audio::GainNode>({{}, 0.0f});
         ent_->connect(*f_).connect(*sai_);
         lfo_->connect(*prof_);
         prof_->connect(f_->frequency());
-        lfo_->start(ctx.currentTime());
     }
     void ajustar(const Parametros& p, double bpm, bool im, std::optional<double> q) noexcept override {
         const double t = q ? *q : ctx_.currentTime();
@@ -159,26 +159,28 @@ private:
 
 class Satur : public NoEfeito {
 public:
-    explicit Satur(audio::BaseAudioContext& ctx) : NoEfeito(ctx, Tipo::satur) {
-        seco_ = guardar(ctx.createGain());
+    Satur(audio::BaseAudioContext& ctx, double drive) : NoEfeito(ctx, Tipo::satur), drive_(drive) {
+        seco_ = fazer<audio::GainNode>();
         audio::WaveShaperOptions o;
         o.oversample = audio::OverSampleType::x2;
-        ws_ = guardar(ctx.createWaveShaper(o));
-        molhado_ = guardar(ctx.createGain());
-        saida_ = guardar(ctx.createGain());
+        o.curve = curvaSaturacao(std::isfinite(drive) ? drive : 0.0);
+        ws_ = fazer<audio::WaveShaperNode>(o);
+        molhado_ = fazer<audio::GainNode>();
+        saida_ = fazer<audio::GainNode>();
         ent_->connect(*seco_).connect(*saida_);
         ent_->connect(*ws_).connect(*molhado_).connect(*saida_);
         saida_->connect(*sai_);
+        reconstrucoes_ = 1;
     }
     void ajustar(const Parametros& p, double, bool im, std::optional<double> q) noexcept override {
         const double t = q ? *q : ctx_.currentTime();
-        if (!(p.v[0] == drive_)) {
-            try {
-                ws_->setCurve(curvaSaturacao(p.v[0]));
+        if (!(p.v[0] == drive_) && std::isfinite(p.v[0])) {
+            // In place: 2048 points on the stack, copied over the shaper's own.
+            std::array<float, PONTOS_SATURACAO> c;
+            curvaSaturacao(p.v[0], c.data());
+            if (ws_->reescreverCurva(c.data(), c.size())) {
                 drive_ = p.v[0];
                 ++reconstrucoes_;
-            } catch (...) {
-                // out of memory: the previous curve stays
             }
         }
         glide(seco_->gain(), 1.0 - p.v[1], im, t, m_[0]);
@@ -189,20 +191,20 @@ public:
 private:
     audio::GainNode *seco_, *molhado_, *saida_;
     audio::WaveShaperNode* ws_;
-    double drive_ = NADA;
+    double drive_;
     double m_[3] = {NADA, NADA, NADA};
 };
 
 class Eco : public NoEfeito {
 public:
     explicit Eco(audio::BaseAudioContext& ctx) : NoEfeito(ctx, Tipo::eco) {
-        seco_ = guardar(ctx.createGain());
+        seco_ = fazer<audio::GainNode>();
         audio::DelayOptions o;
         o.maxDelayTime = 4.0;
-        d_ = guardar(ctx.createDelay(o));
-        lp_ = guardar(ctx.createBiquadFilter({}));
-        volta_ = guardar(ctx.createGain());
-        molhado_ = guardar(ctx.createGain());
+        d_ = fazer<audio::DelayNode>(o);
+        lp_ = fazer<audio::BiquadFilterNode>({});
+        volta_ = fazer<audio::GainNode>();
+        molhado_ = fazer<audio::GainNode>();
         ent_->connect(*seco_).connect(*sai_);
         ent_->connect(*d_).connect(*lp_);
         lp_->connect(*volta_).connect(*d_);
@@ -224,38 +226,60 @@ private:
     double m_[4] = {NADA, NADA, NADA, NADA};
 };
 
+// Two convolvers behind two feeds: a new response goes to the idle one and the feeds cross over,
+// so the tail of the old response rings out instead of being cut.
 class Reverb : public NoEfeito {
 public:
-    Reverb(audio::BaseAudioContext& ctx, Ruido ruido) : NoEfeito(ctx, Tipo::reverb), ruido_(std::move(ruido)) {
-        seco_ = guardar(ctx.createGain());
-        lp_ = guardar(ctx.createBiquadFilter({}));
-        conv_ = guardar(ctx.createConvolver({}));
-        molhado_ = guardar(ctx.createGain());
+    static constexpr double TROCA = 0.06;  // seconds of the feeds' crossfade
+
+    Reverb(audio::BaseAudioContext& ctx, double tamanho, const Ruido& ruido) : NoEfeito(ctx, Tipo::reverb) {
+        seco_ = fazer<audio::GainNode>();
+        lp_ = fazer<audio::BiquadFilterNode>({});
+        molhado_ = fazer<audio::GainNode>();
         ent_->connect(*seco_).connect(*sai_);
-        ent_->connect(*lp_).connect(*conv_).connect(*molhado_).connect(*sai_);
+        for (int i = 0; i < 2; ++i) {
+            alim_[i] = fazer<audio::GainNode>({{}, i == 0 ? 1.0f : 0.0f});
+            conv_[i] = fazer<audio::ConvolverNode>({});
+            lp_->connect(*alim_[i]).connect(*conv_[i]).connect(*molhado_);
+        }
+        ent_->connect(*lp_);
+        molhado_->connect(*sai_);
+        auto r = respostaReverb(ctx.sampleRate(), tamanho, ruido);
+        conv_[0]->trocarResposta(r);
+        reconstrucoes_ = 1;
     }
     void ajustar(const Parametros& p, double, bool im, std::optional<double> q) noexcept override {
         const double t = q ? *q : ctx_.currentTime();
-        if (!(p.v[0] == tamanho_)) {
-            try {
-                conv_->setBuffer(impulsoReverb(ctx_.sampleRate(), p.v[0], ruido_));
-                tamanho_ = p.v[0];
-                ++reconstrucoes_;
-            } catch (...) {
-                // out of memory: the previous impulse stays
-            }
-        }
         glide(lp_->frequency(), p.v[1], im, t, m_[0]);
         glide(seco_->gain(), 1.0 - p.v[2] * 0.5, im, t, m_[1]);
         glide(molhado_->gain(), p.v[2], im, t, m_[2]);
     }
+    bool trocarResposta(std::unique_ptr<audio::ConvolverNode::Resposta>& r, double quando) noexcept override {
+        if (!r) return false;
+        const int novo = 1 - ativo_;
+        conv_[novo]->trocarResposta(r);
+        const double t = std::max(quando, ctx_.currentTime());
+        for (int i = 0; i < 2; ++i) {
+            audio::AudioParam& g = alim_[i]->gain();
+            const float alvo = i == novo ? 1.0f : 0.0f;
+            try {
+                g.cancelScheduledValues(t);
+                g.setValueAtTime(1.0f - alvo, t);
+                g.linearRampToValueAtTime(alvo, t + TROCA);
+            } catch (...) {
+            }
+        }
+        ativo_ = novo;
+        ++reconstrucoes_;
+        return true;
+    }
 
 private:
-    Ruido ruido_;
     audio::GainNode *seco_, *molhado_;
     audio::BiquadFilterNode* lp_;
-    audio::ConvolverNode* conv_;
-    double tamanho_ = NADA;
+    audio::GainNode* alim_[2];
+    audio::ConvolverNode* conv_[2];
+    int ativo_ = 0;
     double m_[3] = {NADA, NADA, NADA};
 };
 
@@ -266,13 +290,13 @@ public:
         ent_->setChannelCountMode(audio::ChannelCountMode::explicit_);
         audio::ChannelSplitterOptions so;
         so.numberOfOutputs = 2;
-        split_ = guardar(ctx.createChannelSplitter(so));
+        split_ = fazer<audio::ChannelSplitterNode>(so);
         audio::ChannelMergerOptions mo;
         mo.numberOfInputs = 2;
-        merge_ = guardar(ctx.createChannelMerger(mo));
-        for (auto*& g : g_) g = guardar(ctx.createGain());
-        pan_ = guardar(ctx.createStereoPanner());
-        ganho_ = guardar(ctx.createGain());
+        merge_ = fazer<audio::ChannelMergerNode>(mo);
+        for (auto*& g : g_) g = fazer<audio::GainNode>();
+        pan_ = fazer<audio::StereoPannerNode>();
+        ganho_ = fazer<audio::GainNode>();
         ent_->connect(*split_);
         // left out = a L + b R, right out = b L + a R
         split_->connect(*g_[0], 0).connect(*merge_, 0, 0);  // a L
@@ -304,15 +328,15 @@ private:
 class Limite : public NoEfeito {
 public:
     explicit Limite(audio::BaseAudioContext& ctx) : NoEfeito(ctx, Tipo::limite) {
-        entrada_ = guardar(ctx.createGain());
+        entrada_ = fazer<audio::GainNode>();
         audio::DynamicsCompressorOptions o;
         o.ratio = 20;
         o.knee = 0;
         o.attack = 0.001f;
         o.release = 0.06f;
         o.threshold = -1;
-        c_ = guardar(ctx.createDynamicsCompressor(o));
-        saida_ = guardar(ctx.createGain());
+        c_ = fazer<audio::DynamicsCompressorNode>(o);
+        saida_ = fazer<audio::GainNode>();
         ent_->connect(*entrada_).connect(*c_).connect(*saida_).connect(*sai_);
     }
     void ajustar(const Parametros& p, double, bool im, std::optional<double> q) noexcept override {
@@ -328,6 +352,10 @@ private:
 };
 
 }  // namespace
+
+int latencia(Tipo t, float taxa) noexcept {
+    return t == Tipo::comp || t == Tipo::limite ? audio::CompressorKernel::preDelayFramesAt(taxa) : 0;
+}
 
 Tipo tipoDe(const std::string& chave) {
     for (int i = 0; i < 8; ++i)
@@ -380,11 +408,29 @@ void definir(Parametros& p, int i, double v) noexcept {
 }
 
 NoEfeito::NoEfeito(audio::BaseAudioContext& ctx, Tipo t) : ctx_(ctx), tipo_(t) {
-    ent_ = guardar(ctx.createGain());
-    sai_ = guardar(ctx.createGain());
+    nos_.reserve(16);
+    ent_ = fazer<audio::GainNode>();
+    sai_ = fazer<audio::GainNode>();
+    // The rack connects into and out of these on the rendering thread.
+    ent_->reservarLigacoes(4);
+    sai_->reservarLigacoes(4);
 }
 
 void NoEfeito::ajustar(const Parametros&, double, bool, std::optional<double>) noexcept {}
+
+bool NoEfeito::trocarResposta(std::unique_ptr<audio::ConvolverNode::Resposta>&, double) noexcept { return false; }
+
+void NoEfeito::montar() noexcept {
+    if (montado_) return;
+    montado_ = true;
+    for (auto& n : nos_) ctx_.adotar(*n);
+    for (auto* f : fontes_) {
+        try {
+            f->start(ctx_.currentTime());
+        } catch (...) {
+        }
+    }
+}
 
 void NoEfeito::glide(AudioParam& p, double v, bool imediato, double quando, double& memo) noexcept {
     if (!std::isfinite(v)) return;
@@ -403,31 +449,23 @@ void NoEfeito::glide(AudioParam& p, double v, bool imediato, double quando, doub
 }
 
 void NoEfeito::descartar() noexcept {
-    for (auto* f : fontes_) {
-        try {
-            f->stop(ctx_.currentTime());
-        } catch (...) {
-        }
+    if (!montado_) return;
+    montado_ = false;
+    for (auto& n : nos_) ctx_.retirar(*n);
+}
+
+void curvaSaturacao(double drive, float* c) noexcept {
+    const double k = db(drive);
+    const double norm = std::tanh(k);
+    for (std::size_t i = 0; i < PONTOS_SATURACAO; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(PONTOS_SATURACAO - 1) * 2.0 - 1.0;
+        c[i] = static_cast<float>(std::tanh(k * x) / norm);
     }
-    for (auto* n : nos_) {
-        try {
-            n->disconnect();
-        } catch (...) {
-        }
-    }
-    for (auto* n : nos_) n->release();
-    nos_.clear();
-    fontes_.clear();
 }
 
 std::vector<float> curvaSaturacao(double drive) {
-    const double k = db(drive);
-    const double norm = std::tanh(k);
-    std::vector<float> c(2048);
-    for (int i = 0; i < 2048; ++i) {
-        const double x = static_cast<double>(i) / 2047.0 * 2.0 - 1.0;
-        c[static_cast<std::size_t>(i)] = static_cast<float>(std::tanh(k * x) / norm);
-    }
+    std::vector<float> c(PONTOS_SATURACAO);
+    curvaSaturacao(drive, c.data());
     return c;
 }
 
@@ -447,19 +485,33 @@ std::shared_ptr<audio::AudioBuffer> impulsoReverb(float taxa, double tamanho, co
     return b;
 }
 
-std::unique_ptr<NoEfeito> criarEfeito(audio::BaseAudioContext& ctx, const std::string& chave, Ruido ruido) {
+std::unique_ptr<audio::ConvolverNode::Resposta> respostaReverb(float taxa, double tamanho, const Ruido& ruido) {
+    return audio::ConvolverNode::prepararResposta(impulsoReverb(taxa, std::isfinite(tamanho) ? tamanho : 2.2, ruido),
+                                                  taxa);
+}
+
+std::unique_ptr<NoEfeito> prepararEfeito(audio::BaseAudioContext& ctx, const std::string& chave, const Parametros& p,
+                                         const Ruido& ruido) {
     switch (tipoDe(chave)) {
         case Tipo::eq: return std::make_unique<Eq>(ctx);
         case Tipo::comp: return std::make_unique<Comp>(ctx);
         case Tipo::filtro: return std::make_unique<Filtro>(ctx);
-        case Tipo::satur: return std::make_unique<Satur>(ctx);
+        case Tipo::satur: return std::make_unique<Satur>(ctx, p.tipo == Tipo::satur ? p.v[0] : parametrosPadrao(Tipo::satur).v[0]);
         case Tipo::eco: return std::make_unique<Eco>(ctx);
-        case Tipo::reverb: return std::make_unique<Reverb>(ctx, std::move(ruido));
+        case Tipo::reverb:
+            return std::make_unique<Reverb>(ctx, p.tipo == Tipo::reverb ? p.v[0] : parametrosPadrao(Tipo::reverb).v[0],
+                                            ruido);
         case Tipo::utility: return std::make_unique<Utility>(ctx);
         case Tipo::limite: return std::make_unique<Limite>(ctx);
         case Tipo::nenhum: break;
     }
     return std::make_unique<Direto>(ctx);
+}
+
+std::unique_ptr<NoEfeito> criarEfeito(audio::BaseAudioContext& ctx, const std::string& chave, const Ruido& ruido) {
+    auto e = prepararEfeito(ctx, chave, parametrosPadrao(tipoDe(chave)), ruido);
+    e->montar();
+    return e;
 }
 
 }  // namespace efeitos

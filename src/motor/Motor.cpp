@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace motor {
 
@@ -14,12 +16,16 @@ using audio::AudioParam;
 
 constexpr double CONSTANTE_MIX = 0.01;
 
-void poe(AudioParam& p, double v, bool imediato, double agora) {
+void poe(AudioParam& p, double v, bool imediato, double agora) noexcept {
     if (!std::isfinite(v)) return;
-    if (imediato)
-        p.setValueAtTime(static_cast<float>(v), 0.0);
-    else
-        p.setTargetAtTime(static_cast<float>(v), agora, CONSTANTE_MIX);
+    try {
+        if (imediato)
+            p.setValueAtTime(static_cast<float>(v), 0.0);
+        else
+            p.setTargetAtTime(static_cast<float>(v), agora, CONSTANTE_MIX);
+    } catch (...) {
+        // out of the param's range: it keeps what it had
+    }
 }
 
 }  // namespace
@@ -101,7 +107,12 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
         lp->connect(*retorno).connect(*mestre);
     }
 
+    canais_.reserve(256);
     marcas_.reserve(4096);
+    // Every strip connects into these three.
+    mestre->reservarLigacoes(300);
+    reverb->reservarLigacoes(300);
+    eco->reservarLigacoes(300);
     fontes_.reserve(512);
     pendentes_.reserve(8192);
     log_.reserve(1024);
@@ -118,94 +129,235 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     }
 }
 
-Motor::~Motor() = default;
+// The strips and effects belong to the engine, not to the context: they leave the graph before
+// they go, so a context that renders on (with another engine) never meets them. Called with
+// nobody rendering the context.
+Motor::~Motor() {
+    for (auto& c : canais_) {
+        for (auto& [id, no] : c->rack)
+            if (no) no->descartar();
+        for (auto& n : c->nos) ctx.retirar(*n);
+    }
+}
 
-Canal* Motor::canalExistente(const std::string& id) {
-    auto it = canais_.find(id);
-    return it == canais_.end() ? nullptr : it->second.get();
+Espelho::Faixa* Espelho::faixa(const std::string& id) noexcept {
+    for (auto& f : faixas)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+namespace {
+
+// A strip outside the graph: entrada -> duck -> pan -> vol, vol -> meter and the two sends. The
+// rest of the wiring (the rack, the master, the returns) is made when it is installed.
+std::unique_ptr<Canal> fazerCanal(audio::BaseAudioContext& ctx, const std::string& id, int indice) {
+    auto c = std::make_unique<Canal>();
+    c->id = id;
+    c->indice = indice;
+    auto fazer = [&](auto u) {
+        auto* n = u.get();
+        n->reservarLigacoes(6);
+        c->nos.push_back(std::move(u));
+        return n;
+    };
+    c->entrada = fazer(ctx.avulso<audio::GainNode>());
+    c->entrada->reservarLigacoes(128);  // every note and hit sounding at once connects into it
+    c->duck = fazer(ctx.avulso<audio::GainNode>());
+    c->pan = fazer(ctx.avulso<audio::StereoPannerNode>());
+    c->vol = fazer(ctx.avulso<audio::GainNode>({{}, 0.0f}));
+    audio::AnalyserOptions ao;
+    ao.fftSize = 256;
+    c->medidor = fazer(ctx.avulso<audio::AnalyserNode>(ao));
+    c->rev = fazer(ctx.avulso<audio::GainNode>({{}, 0.0f}));
+    c->eco = fazer(ctx.avulso<audio::GainNode>({{}, 0.0f}));
+    c->entrada->connect(*c->duck);
+    c->duck->connect(*c->pan).connect(*c->vol);
+    c->vol->connect(*c->rev);
+    c->vol->connect(*c->eco);
+    c->rack.reserve(16);
+    c->assinatura.reserve(64);
+    return c;
+}
+
+std::uint64_t sementeReverb(std::uint64_t semente, const std::string& eid, double tamanho) {
+    std::uint64_t bits = 0;
+    static_assert(sizeof(bits) == sizeof(tamanho));
+    std::memcpy(&bits, &tamanho, sizeof(bits));
+    return semente ^ (std::hash<std::string>{}(eid) * 0x9E3779B97F4A7C15ULL) ^ (bits * 0xC2B2AE3D27D4EB4FULL);
+}
+
+}  // namespace
+
+Preparo preparar(audio::BaseAudioContext& ctx, const Plano& p, Espelho& e, std::uint64_t semente) {
+    Preparo pr;
+    for (const auto& f : p.faixas) {
+        const std::string& fid = f.f->id;
+        Espelho::Faixa* ef = e.faixa(fid);
+        if (!ef) {
+            const int indice = static_cast<int>(e.faixas.size());
+            pr.canais.push_back(fazerCanal(ctx, fid, indice));
+            e.faixas.push_back({fid, indice, {}});
+            ef = &e.faixas.back();
+        }
+        auto reverbDe = [&](const EfeitoPlano& x) {
+            Aleatorio g(sementeReverb(semente, x.id, x.p.v[0]));
+            return [g]() mutable { return g.bipolar(); };
+        };
+        bool igual = ef->rack.size() == f.efeitos.size();
+        for (std::size_t i = 0; igual && i < f.efeitos.size(); ++i) igual = ef->rack[i].id == f.efeitos[i].id;
+        std::vector<Espelho::Efeito> rack;
+        rack.reserve(f.efeitos.size());
+        if (!igual) {
+            Preparo::Rack r;
+            r.fid = fid;
+            for (const auto& x : f.efeitos) {
+                auto velho = std::find_if(ef->rack.begin(), ef->rack.end(), [&](const auto& v) { return v.id == x.id; });
+                std::unique_ptr<efeitos::NoEfeito> no;
+                if (velho == ef->rack.end()) {
+                    const auto ruido = reverbDe(x);
+                    no = efeitos::prepararEfeito(ctx, x.tipo, x.p, ruido);
+                    rack.push_back({x.id, x.tipo, x.p.v[0]});
+                } else {
+                    rack.push_back(*velho);
+                }
+                r.efeitos.emplace_back(x.id, std::move(no));
+                if (!r.assinatura.empty()) r.assinatura += ',';
+                r.assinatura += x.id;
+            }
+            pr.racks.push_back(std::move(r));
+        } else {
+            rack = ef->rack;
+        }
+        // A reverb whose size changed gets a new response.
+        for (std::size_t i = 0; i < f.efeitos.size(); ++i) {
+            const auto& x = f.efeitos[i];
+            if (x.p.tipo != efeitos::Tipo::reverb || rack[i].tipo != x.tipo || rack[i].tamanho == x.p.v[0]) continue;
+            const auto ruido = reverbDe(x);
+            pr.respostas.push_back({fid, x.id, efeitos::respostaReverb(ctx.sampleRate(), x.p.v[0], ruido)});
+            rack[i].tamanho = x.p.v[0];
+        }
+        ef->rack = std::move(rack);
+    }
+    return pr;
+}
+
+Canal* Motor::canalExistente(const std::string& id) noexcept {
+    for (auto& c : canais_)
+        if (c->id == id) return c.get();
+    return nullptr;
 }
 
 Canal& Motor::canal(const std::string& id) {
     if (Canal* c = canalExistente(id)) return *c;
-    auto c = std::make_unique<Canal>();
-    c->id = id;
-    c->entrada = ctx.createGain();
-    c->duck = ctx.createGain();
-    c->pan = ctx.createStereoPanner();
-    c->vol = ctx.createGain({{}, 0.0f});
-    audio::AnalyserOptions ao;
-    ao.fftSize = 256;
-    c->medidor = ctx.createAnalyser(ao);
-    c->rev = ctx.createGain({{}, 0.0f});
-    c->eco = ctx.createGain({{}, 0.0f});
-    c->entrada->connect(*c->duck);
-    c->duck->connect(*c->pan).connect(*c->vol).connect(*mestre);
-    if (opcoes_.medidores) c->vol->connect(*c->medidor);
-    c->vol->connect(*c->rev).connect(*reverb);
-    c->vol->connect(*c->eco).connect(*eco);
-    Canal& r = *c;
-    canais_.emplace(id, std::move(c));
-    return r;
+    Espelho::Faixa* ef = espelho_.faixa(id);
+    const int indice = ef ? ef->indice : static_cast<int>(espelho_.faixas.size());
+    if (!ef) espelho_.faixas.push_back({id, indice, {}});
+    Preparo pr;
+    pr.canais.push_back(fazerCanal(ctx, id, indice));
+    instalar(pr);
+    return *canais_.back();
 }
 
-void Motor::montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato) {
-    bool igual = c.rack.size() == f.efeitos.size();
-    for (std::size_t i = 0; igual && i < f.efeitos.size(); ++i) igual = c.rack[i].first == f.efeitos[i].id;
-    if (!igual) {
-        c.entrada->disconnect();
-        for (auto& [id, no] : c.rack) no->sai().disconnect();
-        std::vector<std::pair<std::string, std::unique_ptr<efeitos::NoEfeito>>> novo;
-        novo.reserve(f.efeitos.size());
-        for (const auto& e : f.efeitos) {
-            std::unique_ptr<efeitos::NoEfeito> no;
-            for (auto& [id, velho] : c.rack)
-                if (velho && id == e.id) {
+void Motor::instalar(Preparo& pr) noexcept {
+    for (auto& u : pr.canais) {
+        if (!u) continue;
+        Canal& c = *u;
+        for (auto& n : c.nos) ctx.adotar(*n);
+        try {
+            c.vol->connect(*mestre);
+            if (opcoes_.medidores) c.vol->connect(*c.medidor);
+            c.rev->connect(*reverb);
+            c.eco->connect(*eco);
+        } catch (...) {
+            ++falhas;
+        }
+        if (canais_.size() == canais_.capacity()) canais_.reserve(canais_.size() * 2);  // past the reservation
+        canais_.push_back(std::move(u));
+    }
+    for (auto& r : pr.racks) {
+        Canal* c = canalExistente(r.fid);
+        if (!c) continue;
+        for (auto& [id, no] : r.efeitos) {
+            if (no) {
+                no->montar();
+                continue;
+            }
+            for (auto& [vid, velho] : c->rack)
+                if (velho && vid == id) {
                     no = std::move(velho);
                     break;
                 }
-            if (!no) no = efeitos::criarEfeito(ctx, e.tipo, [this] { return acaso_.bipolar(); });
-            novo.emplace_back(e.id, std::move(no));
         }
-        for (auto& [id, velho] : c.rack)
+        // What is left of the old rack leaves the graph; its records go back with the preparation.
+        for (auto& [vid, velho] : c->rack)
             if (velho) velho->descartar();
-        c.rack = std::move(novo);
-        audio::AudioNode* ant = c.entrada;
-        for (auto& [id, no] : c.rack) {
-            ant->connect(no->ent());
-            ant = &no->sai();
+        c->entrada->disconnect();
+        for (auto& [id, no] : r.efeitos)
+            if (no) no->sai().disconnect();
+        audio::AudioNode* ant = c->entrada;
+        try {
+            for (auto& [id, no] : r.efeitos) {
+                if (!no) continue;
+                ant->connect(no->ent());
+                ant = &no->sai();
+            }
+            ant->connect(*c->duck);
+        } catch (...) {
+            ++falhas;
         }
-        ant->connect(*c.duck);
-        c.assinatura.clear();
-        for (std::size_t i = 0; i < f.efeitos.size(); ++i) {
-            if (i) c.assinatura += ',';
-            c.assinatura += f.efeitos[i].id;
-        }
+        std::swap(c->rack, r.efeitos);
+        std::swap(c->assinatura, r.assinatura);
     }
-    // A fresh record has nothing to glide from: its first setting applies at once (the effect
-    // knows it has never been set).
-    for (std::size_t i = 0; i < c.rack.size(); ++i) c.rack[i].second->ajustar(f.efeitos[i].p, bpm, imediato);
+    const double agora = ctx.currentTime();
+    for (auto& x : pr.respostas) {
+        Canal* c = canalExistente(x.fid);
+        if (!c) continue;
+        for (auto& [id, no] : c->rack)
+            if (no && id == x.eid) {
+                no->trocarResposta(x.r, agora);
+                break;
+            }
+    }
 }
 
 void Motor::aplicarMix(const Plano& p, bool imediato) {
-    const double agora = ctx.currentTime();
-    try {
-        for (const auto& f : p.faixas) {
-            // A strip made now has nothing to glide from: its first levels apply at once.
-            const bool im = imediato || !canalExistente(f.f->id);
-            Canal& c = canal(f.f->id);
-            montarRack(f, c, p.bpm, im);
-            poe(c.vol->gain(), f.ativa ? f.vol : 0.0, im, agora);
-            poe(c.pan->pan(), f.pan, im, agora);
-            poe(c.rev->gain(), f.rev, im, agora);
-            poe(c.eco->gain(), f.eco, im, agora);
-        }
-        for (auto& [id, c] : canais_)
-            if (!p.faixa(id)) c->vol->gain().setTargetAtTime(0.0f, agora, CONSTANTE_MIX);
-        poe(mestre->gain(), p.mestre, imediato, agora);
-        poe(eco->delayTime(), std::min(2.0, 3.0 * p.segCasa()), imediato, agora);
-    } catch (const std::exception&) {
-        ++falhas;
+    if (!opcoes_.tempoReal) {
+        Preparo pr = preparar(ctx, p, espelho_, opcoes_.semente);
+        instalar(pr);
     }
+    const double agora = ctx.currentTime();
+    const double taxa = ctx.sampleRate();
+    const int maior = latenciaFaixas(p, taxa);
+    // Whole frames, a millionth of a frame short: a time on a frame boundary plus the delay must
+    // not round up to the frame after (sources start at the first frame at or after their time).
+    auto atraso = [&](int quadros) { return quadros > 0 ? (quadros - 1e-6) / taxa : 0.0; };
+    atrasoMax_ = atraso(maior);
+    for (const auto& f : p.faixas) {
+        Canal* c = canalExistente(f.f->id);
+        if (!c) continue;
+        c->compensa = atraso(maior - latenciaFaixa(f, taxa));
+        // A strip made now has nothing to glide from: its first levels apply at once. A fresh
+        // record in the rack knows it has never been set.
+        const bool im = imediato || c->fresca;
+        c->fresca = false;
+        for (std::size_t i = 0; i < c->rack.size() && i < f.efeitos.size(); ++i)
+            if (c->rack[i].second && c->rack[i].first == f.efeitos[i].id)
+                c->rack[i].second->ajustar(f.efeitos[i].p, p.bpm, im);
+        poe(c->vol->gain(), f.ativa ? f.vol : 0.0, im, agora);
+        poe(c->pan->pan(), f.pan, im, agora);
+        poe(c->rev->gain(), f.rev, im, agora);
+        poe(c->eco->gain(), f.eco, im, agora);
+    }
+    for (auto& c : canais_)
+        if (!p.faixa(c->id)) {
+            try {
+                c->vol->gain().setTargetAtTime(0.0f, agora, CONSTANTE_MIX);
+            } catch (...) {
+                ++falhas;
+            }
+        }
+    poe(mestre->gain(), p.mestre, imediato, agora);
+    poe(eco->delayTime(), std::min(2.0, 3.0 * p.segCasa()), imediato, agora);
 }
 
 void Motor::bombear(const Plano& p, double t) noexcept {

@@ -1,7 +1,9 @@
 // Motor: the musical engine. Owns the whole signal graph of a song on one audio context: master
 // chain, shared reverb and echo returns, one channel strip per track id, the sound sources and the
 // look-ahead scheduler. Single-threaded: every member runs on the thread that renders the context
-// (offline: the caller of renderizar; real time: the device callback, through Controle.h).
+// (offline: the caller of renderizar; real time: the device callback, through MotorVivo.h). What
+// is heavy to build (strips, effect records, reverb responses) is built outside the graph by
+// preparar, on the control side, and installed by instalar.
 #pragma once
 
 #include "audio/BaseAudioContext.h"
@@ -39,9 +41,16 @@ struct Mistura {
     int n = 0;
 };
 
-// One channel strip, kept for the engine's life.
+// One channel strip, kept for the engine's life. Its nodes are made outside the graph (owned here)
+// and join it when the strip is installed.
 struct Canal {
     std::string id;
+    int indice = -1;      // order of creation: the strip's slot in the published peaks
+    // Seconds this track is scheduled late so that it lines up with the track whose rack delays
+    // the most (the largest rack latency minus its own).
+    double compensa = 0;
+    bool fresca = true;   // not mixed yet: its first levels apply at once
+    std::vector<std::unique_ptr<audio::AudioNode>> nos;
     audio::GainNode* entrada = nullptr;
     audio::GainNode* duck = nullptr;
     audio::StereoPannerNode* pan = nullptr;
@@ -51,6 +60,42 @@ struct Canal {
     audio::GainNode* eco = nullptr;
     std::vector<std::pair<std::string, std::unique_ptr<efeitos::NoEfeito>>> rack;
     std::string assinatura;
+};
+
+// The control side's record of what the engine holds: strips by track id, each rack's effect ids,
+// kinds and reverb sizes. preparar reads and updates it, so it must see every plan the engine gets.
+struct Espelho {
+    struct Efeito {
+        std::string id, tipo;
+        double tamanho = 0;  // reverb only
+    };
+    struct Faixa {
+        std::string id;
+        int indice = 0;
+        std::vector<Efeito> rack;
+    };
+    std::vector<Faixa> faixas;
+    Faixa* faixa(const std::string& id) noexcept;
+};
+
+// What the control side builds for a plan before the rendering thread installs it: strips of new
+// track ids, racks that change (a null record: the strip's own record with that id moves over),
+// reverb responses of a new size. Motor::instalar takes what it uses and leaves in their place
+// what it replaced, so the whole object is freed off the rendering thread afterwards.
+struct Preparo {
+    struct Rack {
+        std::string fid;
+        std::vector<std::pair<std::string, std::unique_ptr<efeitos::NoEfeito>>> efeitos;
+        std::string assinatura;
+    };
+    struct Resposta {
+        std::string fid, eid;
+        std::unique_ptr<audio::ConvolverNode::Resposta> r;
+    };
+    std::vector<std::unique_ptr<Canal>> canais;
+    std::vector<Rack> racks;
+    std::vector<Resposta> respostas;
+    bool vazio() const noexcept { return canais.empty() && racks.empty() && respostas.empty(); }
 };
 
 struct Marca {
@@ -71,7 +116,15 @@ struct OpcoesMotor {
     std::size_t reserva = 0;
     // Level meters (per strip and master) fed while rendering; an export has nobody reading them.
     bool medidores = true;
+    // Driven in real time (MotorVivo): the engine never builds strips or racks itself; they come
+    // prepared with each plan (instalar). Offline, aplicarMix prepares and installs on its own.
+    bool tempoReal = false;
 };
+
+// Builds, outside the graph, what plan p needs beyond what `e` says the engine has, and updates `e`
+// to what the engine will have once it installs the result. Control side (allocates; throws only
+// for lack of memory). Reverb impulses draw their noise from `semente`, the effect id and the size.
+Preparo preparar(audio::BaseAudioContext& ctx, const Plano& p, Espelho& e, std::uint64_t semente);
 
 // The master chain into the destination: mestre (0.85) -> glue compressor -> limiter -> 0.5 ->
 // ceiling curve -> tetoSai. The engine builds it first; measuring its delay needs it alone.
@@ -100,15 +153,20 @@ public:
     audio::ConvolverNode* reverb = nullptr;
     audio::DelayNode* eco = nullptr;
 
-    // The strip of a track id, made and wired on first use.
+    // The strip of a track id, made and wired on first use (offline engines only: allocates).
     Canal& canal(const std::string& id);
-    Canal* canalExistente(const std::string& id);
-    const std::map<std::string, std::unique_ptr<Canal>>& canais() const { return canais_; }
+    Canal* canalExistente(const std::string& id) noexcept;
+    const std::vector<std::unique_ptr<Canal>>& canais() const { return canais_; }
 
-    // Brings levels, pans, sends, racks, master gain and echo time in line with the plan: set at
-    // once when `imediato`, else glide from now with a 0.01 s time constant.
+    // Installs what preparar built: strips join the graph, racks are rebuilt (records that leave
+    // are taken out of the graph and left in `pr`), responses change. Rendering thread,
+    // allocation-free within the reservations (OpcoesMotor::reserva).
+    void instalar(Preparo& pr) noexcept;
+
+    // Brings levels, pans, sends, rack settings, master gain and echo time in line with the plan:
+    // set at once when `imediato`, else glide from now with a 0.01 s time constant. Offline engines
+    // first prepare and install what the plan needs; real-time ones have had it installed.
     void aplicarMix(const Plano& p, bool imediato = false);
-    void montarRack(const PlanoFaixa& f, Canal& c, double bpm, bool imediato);
     // Sidechain dip of every ducking track at t.
     void bombear(const Plano& p, double t) noexcept;
 
@@ -127,7 +185,7 @@ public:
                            double vel, audio::AudioNode& destino, bool guardar = false) noexcept;
     void clique(double t, bool forte) noexcept;
 
-    // Held note (controller): brings the mix up to date and starts a 60 s note now + 5 ms.
+    // Held note (controller): starts a 60 s note now + 5 ms on the track's strip.
     struct Soltura {
         NotaTocada nota;
         bool umTiro = false;
@@ -143,8 +201,15 @@ public:
 
     // ---- transport and scheduler ----
     // Starts playback of the current plan (trocarPlano) from absolute casa `desde`. Called while
-    // playing (locate, tempo change) it first silences what was scheduled to start after now.
+    // playing (locate) it first silences what was scheduled to start after now. Called after a
+    // tempo change while playing, with a casa between the one sounding now and the next to
+    // schedule (how the screen applies a tempo), playback just goes on: what is scheduled stays,
+    // nothing sounds twice, the audio clips follow the new tempo.
     void tocar(double desde);
+    // When the plan's tempo is not the one the running audio clips started with: they restart at
+    // the next casa to schedule, at the new speed and offset; hits and notes already scheduled
+    // stay. Rendering thread.
+    void retomarNoTempo() noexcept;
     void parar() noexcept;
     // Replaces the plan being played (the engine reads it afresh at every casa); returns the old
     // one, which the caller retires off the render thread.
@@ -189,12 +254,14 @@ public:
     std::uint64_t atrasos = 0;      // times the scheduler fell behind and skipped ahead
 
     Aleatorio& acaso() noexcept { return acaso_; }
+    std::uint64_t semente() const noexcept { return opcoes_.semente; }
     const std::shared_ptr<audio::AudioBuffer>& ruido() const noexcept { return ruido_; }
 
 private:
     struct FonteAudio {
         audio::AudioBufferSourceNode* no = nullptr;
         std::size_t fid = 0;  // hash of the track id
+        double compensa = 0;  // its track's alignment delay: stops are moved by it too
     };
     struct Pendente {
         audio::AudioScheduledSourceNode* no = nullptr;
@@ -210,13 +277,18 @@ private:
     void iniciarFonte(audio::AudioScheduledSourceNode* s, double t) noexcept;
     void cancelarFuturas(double agora) noexcept;
     const audio::PeriodicWavePtr& onda(int quadro);
+    Canal* canalDe(const Plano& p, const std::string& fid);
     void marcar(double t, double casa) noexcept;
 
     OpcoesMotor opcoes_;
     Aleatorio acaso_;
     std::shared_ptr<audio::AudioBuffer> ruido_;
     std::array<audio::PeriodicWavePtr, 8> ondas_{};
-    std::map<std::string, std::unique_ptr<Canal>> canais_;
+    std::vector<std::unique_ptr<Canal>> canais_;
+    double atrasoMax_ = 0;  // seconds: the largest rack latency of the plan mixed last
+    Espelho espelho_;  // offline engines: what aplicarMix has prepared
+    double bpmAudio_ = 0;  // tempo the running audio clips were started with
+    double bpmTocar_ = 0;  // tempo when play last started (or went on through a tempo change)
     std::shared_ptr<const Plano> plano_;
     std::vector<Marca> marcas_;
     std::vector<FonteAudio> fontes_;

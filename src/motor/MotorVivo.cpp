@@ -2,12 +2,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace motor {
 
+namespace {
+
+// Largest |x| over a quantum of every channel of a bus. The magnitudes are compared as the integer
+// bits of |x| (same order for finite floats), which the compiler turns into vector maxima.
+float picoDe(const audio::AudioBus& b) noexcept {
+    if (b.silent()) return 0.0f;
+    std::uint32_t m = 0;
+    for (int ch = 0; ch < b.channels(); ++ch) {
+        const float* d = b.channel(ch);
+        for (int i = 0; i < audio::kRenderQuantum; ++i) {
+            std::uint32_t u;
+            std::memcpy(&u, &d[i], sizeof u);
+            u &= 0x7fffffffu;
+            m = u > m ? u : m;
+        }
+    }
+    if (m > 0x7f800000u) m = 0x7f800000u;  // a NaN reads as infinity
+    float r;
+    std::memcpy(&r, &m, sizeof r);
+    return r;
+}
+
+OpcoesMotor opcoesVivo(std::uint64_t semente, std::size_t reserva) {
+    OpcoesMotor o;
+    o.semente = semente;
+    o.reserva = reserva;
+    o.tempoReal = true;
+    return o;
+}
+
+}  // namespace
+
 MotorVivo::MotorVivo(audio::BaseAudioContext& ctx, std::size_t reserva, std::uint64_t semente)
-    : motor_(ctx, OpcoesMotor{semente, reserva}) {
+    : motor_(ctx, opcoesVivo(semente, reserva)) {
+    // Room in the graph's lists for the strips and effects that plans will bring (each strip is
+    // 7 nodes, an effect up to 14).
+    ctx.reservarVivos(8192);
     fidTmp_.reserve(64);
     cidTmp_.reserve(64);
     ctx.setQuantumHook([this](audio::BaseAudioContext&) { quantum(); });
@@ -28,8 +64,23 @@ bool MotorVivo::enviar(Comando& c) noexcept { return comandos_.por(c); }
 bool MotorVivo::publicar(std::shared_ptr<const Plano> p) {
     Comando c;
     c.tipo = Tipo::plano;
-    c.plano = std::move(p);
+    if (p) {
+        Espelho antes = montado_;
+        c.preparo = std::make_unique<Preparo>(preparar(motor_.ctx, *p, montado_, motor_.semente()));
+        c.plano = std::move(p);
+        if (!enviar(c)) {
+            montado_ = std::move(antes);  // the engine will not see it
+            return false;
+        }
+        return true;
+    }
     return enviar(c);
+}
+
+int MotorVivo::indiceFaixa(const std::string& fid) const noexcept {
+    for (const auto& f : montado_.faixas)
+        if (f.id == fid) return f.indice < MAX_PICOS ? f.indice : -1;
+    return -1;
 }
 
 bool MotorVivo::tocar(double desde) {
@@ -159,27 +210,30 @@ Publicado MotorVivo::estado() const noexcept {
     e.picoMestre = pico_.load(std::memory_order_relaxed);
     e.falhas = falhas_.load(std::memory_order_relaxed);
     e.atrasos = atrasos_.load(std::memory_order_relaxed);
+    e.nFaixas = nPicos_.load(std::memory_order_relaxed);
+    for (int i = 0; i < e.nFaixas; ++i) e.picosFaixas[static_cast<std::size_t>(i)] = picos_[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
     return e;
 }
 
 void MotorVivo::recolher() noexcept {
-    std::shared_ptr<const Plano> p;
-    while (retorno_.tirar(p)) p.reset();
+    Retorno r;
+    while (retorno_.tirar(r)) r = Retorno{};
 }
 
-void MotorVivo::aposentar(std::shared_ptr<const Plano>& p) noexcept {
+void MotorVivo::aposentar(Retorno& r) noexcept {
+    auto vazio = [](const Retorno& x) { return !x.plano && !x.preparo; };
     for (auto& s : sobra_)
-        if (s && retorno_.por(s)) s.reset();
-    if (!p) return;
-    if (retorno_.por(p)) return;
+        if (!vazio(s) && retorno_.por(s)) s = Retorno{};
+    if (vazio(r)) return;
+    if (retorno_.por(r)) return;
     for (auto& s : sobra_)
-        if (!s) {
-            s = std::move(p);
+        if (vazio(s)) {
+            s = std::move(r);
             return;
         }
     // Every slot is taken: the control side has not collected for a long time. Dropping it here
     // frees memory on the render thread, which is still better than holding it forever.
-    p.reset();
+    r = Retorno{};
 }
 
 void MotorVivo::executar(Comando& c) noexcept {
@@ -187,9 +241,16 @@ void MotorVivo::executar(Comando& c) noexcept {
         fidTmp_.assign(c.fid.data());
         switch (c.tipo) {
             case Tipo::plano: {
-                auto velho = motor_.trocarPlano(std::move(c.plano));
-                if (motor_.plano()) motor_.aplicarMix(*motor_.plano());
-                aposentar(velho);
+                if (c.preparo) motor_.instalar(*c.preparo);
+                Retorno r;
+                r.plano = motor_.trocarPlano(std::move(c.plano));
+                r.preparo = std::move(c.preparo);
+                if (const Plano* p = motor_.plano()) {
+                    motor_.aplicarMix(*p);
+                    // A new tempo: audio clips follow it from the next casa.
+                    if (motor_.tocando) motor_.retomarNoTempo();
+                }
+                aposentar(r);
                 break;
             }
             case Tipo::tocar: motor_.tocar(c.x); break;
@@ -293,14 +354,15 @@ void MotorVivo::quantum() noexcept {
     falhas_.store(motor_.falhas, std::memory_order_relaxed);
     atrasos_.store(motor_.atrasos, std::memory_order_relaxed);
     // The master meter reads the last quantum the destination mixed.
-    const audio::AudioBus& b = motor_.ctx.destination().result();
-    float pico = 0;
-    if (!b.silent())
-        for (int ch = 0; ch < b.channels(); ++ch) {
-            const float* d = b.channel(ch);
-            for (int i = 0; i < audio::kRenderQuantum; ++i) pico = std::max(pico, std::fabs(d[i]));
-        }
-    pico_.store(pico, std::memory_order_relaxed);
+    pico_.store(picoDe(motor_.ctx.destination().result()), std::memory_order_relaxed);
+    // Each strip's output, after its fader.
+    int n = 0;
+    for (const auto& c : motor_.canais()) {
+        if (c->indice < 0 || c->indice >= MAX_PICOS) continue;
+        picos_[static_cast<std::size_t>(c->indice)].store(picoDe(c->vol->output(0).bus), std::memory_order_relaxed);
+        n = std::max(n, c->indice + 1);
+    }
+    nPicos_.store(n, std::memory_order_relaxed);
 }
 
 }  // namespace motor

@@ -2,8 +2,10 @@
 // thread) never touches the graph: it posts commands (new plan and mix update, play, stop,
 // metronome, live launches, held notes, previews) into a lock-free queue; the engine drains it at
 // the start of every quantum, runs the scheduler, and publishes what the screen reads (position,
-// transport, song end, meter) in atomics. Retired plans come back through a return queue and are
-// freed by the control side, never on the render thread.
+// transport, song end, meters) in atomics. What is heavy for a new plan (strips, effect records,
+// reverb responses) is built here on the control side (publicar) and travels with the plan; the
+// plan and what it replaced come back through a return queue and are freed by the control side,
+// never on the render thread.
 #pragma once
 
 #include "motor/Fila.h"
@@ -20,6 +22,9 @@
 
 namespace motor {
 
+// Strips whose peak is published (the first ones made; MotorVivo::indiceFaixa).
+inline constexpr int MAX_PICOS = 128;
+
 // What the screen reads, as one consistent copy.
 struct Publicado {
     bool tocando = false;
@@ -28,6 +33,10 @@ struct Publicado {
     double primeiraMarca = 0;   // context time at which the first casa sounded
     double agora = 0;           // context time
     float picoMestre = 0;       // peak of the master meter over the last quantum
+    // Peak of each strip's output (after its fader) over the last quantum, by strip index
+    // (MotorVivo::indiceFaixa); the first nFaixas entries are in use.
+    std::array<float, MAX_PICOS> picosFaixas{};
+    int nFaixas = 0;
     std::uint64_t falhas = 0;
     std::uint64_t atrasos = 0;
 };
@@ -51,7 +60,11 @@ public:
 
     // ---- control side (one thread) ----
     // Each returns false when the queue is full (the command is dropped; try again later).
-    bool publicar(std::shared_ptr<const Plano> p);  // new snapshot: the mix follows it at once
+    // New snapshot: the mix follows it at once. Builds here what it needs that the engine does not
+    // have (strips, effects, reverb responses). While playing, a new tempo restarts the audio
+    // clips at the next casa; hits already scheduled stay, so tocar(the casa now playing) after it
+    // doubles nothing.
+    bool publicar(std::shared_ptr<const Plano> p);
     bool tocar(double desde);
     bool parar();
     bool metronomo(bool ligado);
@@ -61,6 +74,8 @@ public:
     bool notaSolta(const std::string& fid, int nota);
     bool ouvir(const std::string& fid, int vozOuNota);
     Publicado estado() const noexcept;
+    // Index of a track's strip in Publicado::picosFaixas, or -1 (no strip yet, or past MAX_PICOS).
+    int indiceFaixa(const std::string& fid) const noexcept;
     // The live mode's state: the queue as this side sent it, the launches and the log as the
     // engine applied them (taken from the render thread's event ring on each call).
     const EstadoVivo& estadoVivo();
@@ -85,6 +100,12 @@ private:
         bool sim = false;
         Id fid{};
         Id cid{};
+        std::unique_ptr<Preparo> preparo;  // with a plan: what the control side built for it
+    };
+    // A plan and what was built for it, going back to be freed.
+    struct Retorno {
+        std::shared_ptr<const Plano> plano;
+        std::unique_ptr<Preparo> preparo;
     };
     // Render thread -> control side: a launch applied at casa n (all launches queued up to `seq`
     // were applied with it), or the log emptied by a new play. `sessao` tells live-mode sessions
@@ -108,12 +129,12 @@ private:
     static Id id(const std::string& s) noexcept;
     static bool igual(const Id& a, const std::string& b) noexcept;
     void executar(Comando& c) noexcept;
-    void aposentar(std::shared_ptr<const Plano>& p) noexcept;
+    void aposentar(Retorno& r) noexcept;
     void publicarVivo() noexcept;
 
     Motor motor_;
     Fila<Comando, 256> comandos_;
-    Fila<std::shared_ptr<const Plano>, 64> retorno_;
+    Fila<Retorno, 64> retorno_;
     Fila<EventoVivo, 256> eventos_;
     // render thread
     std::uint32_t sessaoRender_ = 0;
@@ -126,7 +147,8 @@ private:
     std::uint64_t seq_ = 0;
     EstadoVivo espelho_;
     std::vector<std::uint64_t> seqFila_;  // order number of each entry of espelho_.fila
-    std::array<std::shared_ptr<const Plano>, 8> sobra_{};  // retired plans waiting for room
+    std::array<Retorno, 8> sobra_{};  // retired plans waiting for room
+    Espelho montado_;  // what the engine holds once it has taken every plan sent
     std::array<Segura, 64> seguras_{};
     std::string fidTmp_, cidTmp_;  // reserved scratch for ids on the render thread
 
@@ -141,6 +163,8 @@ private:
     std::atomic<double> agora_{0};
     std::atomic<float> pico_{0};
     std::atomic<std::uint64_t> falhas_{0}, atrasos_{0};
+    std::array<std::atomic<float>, MAX_PICOS> picos_{};
+    std::atomic<int> nPicos_{0};
 };
 
 }  // namespace motor

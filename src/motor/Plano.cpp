@@ -210,4 +210,16 @@ std::shared_ptr<const Plano> planejar(std::shared_ptr<const projeto::Projeto> pp
     return r;
 }
 
+int latenciaFaixa(const PlanoFaixa& f, double taxa) noexcept {
+    int n = 0;
+    for (const auto& e : f.efeitos) n += efeitos::latencia(e.p.tipo, static_cast<float>(taxa));
+    return n;
+}
+
+int latenciaFaixas(const Plano& p, double taxa) noexcept {
+    int n = 0;
+    for (const auto& f : p.faixas) n = std::max(n, latenciaFaixa(f, taxa));
+    return n;
+}
+
 }  // namespace motor

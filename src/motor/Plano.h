@@ -105,6 +105,12 @@ struct Plano {
 // when needed). Control side: allocates. Bad data never throws here: what cannot play is left out.
 std::shared_ptr<const Plano> planejar(std::shared_ptr<const projeto::Projeto> p, Biblioteca& am);
 
+// Frames the enabled effects of a track delay it at `taxa` (their look-ahead), and the largest of
+// them over the plan's tracks: every other track is scheduled that much later minus its own, so
+// tracks stay aligned, and the render cuts it with the master's delay.
+int latenciaFaixa(const PlanoFaixa& f, double taxa) noexcept;
+int latenciaFaixas(const Plano& p, double taxa) noexcept;
+
 // First arrangement clip covering absolute casa n, or nullptr.
 const PlanoClipe* clipeEm(const PlanoFaixa& f, double n);
 

@@ -69,13 +69,23 @@ void Motor::cancelarFuturas(double agora) noexcept {
 
 void Motor::tocar(double desde) {
     const double agora = ctx.currentTime();
+    const double n0 = std::isfinite(desde) ? std::max(0.0, std::floor(desde)) : 0.0;
+    // The tempo changed while playing and play is asked again from the casa sounding now (or the
+    // one just before: the caller read the position a moment ago) or one already scheduled: that
+    // is how a tempo change restarts, and going on as we are is what it means; a restart would
+    // play the casas between again, hits already heard included. Any other call is a locate.
+    if (tocando && plano_ && plano_->bpm != bpmTocar_ && n0 <= prox && n0 >= std::floor(posicao()) - 1) {
+        retomarNoTempo();
+        bpmTocar_ = plano_->bpm;
+        return;
+    }
     if (tocando) cancelarFuturas(agora);
     parar();
     if (!plano_) return;
     tocando = true;
     fimEm.reset();
     aplicarMix(*plano_);
-    prox = std::max(0.0, std::floor(desde));
+    prox = n0;
     // On a render quantum boundary (at most 2.9 ms later): every casa then falls on the same frame
     // and quantum phase as in the offline render, so the two paths give the same samples once
     // aligned (the compressors' detectors work in blocks, the k-rate params per quantum).
@@ -90,14 +100,22 @@ void Motor::tocar(double desde) {
     } else {
         retomarAudio(*plano_, prox, tProx);
     }
+    bpmAudio_ = bpmTocar_ = plano_->bpm;
     agendar();
+}
+
+void Motor::retomarNoTempo() noexcept {
+    if (!tocando || !plano_ || vivo_ || plano_->bpm == bpmAudio_) return;
+    calarAudio(tProx);
+    retomarAudio(*plano_, prox, tProx);
+    bpmAudio_ = plano_->bpm;
 }
 
 void Motor::parar() noexcept {
     tocando = false;
     const double agora = ctx.currentTime();
     calarAudio(agora);
-    for (auto& [id, c] : canais_) {
+    for (auto& c : canais_) {
         try {
             c->duck->gain().cancelScheduledValues(agora);
             c->duck->gain().setValueAtTime(1.0f, agora);
@@ -204,7 +222,9 @@ Sobreposicao Motor::automatizar(const Plano& p, const PlanoFaixa& f, Canal& c, d
             case AlvoAuto::pan:
             case AlvoAuto::rev:
             case AlvoAuto::eco: {
-                const auto x1 = automacao::emCasa(*pi.pontos, n + 1);
+                // Towards the value the lane arrives with at the next casa; a jump there is set
+                // when that casa starts (its own setValueAtTime), never ramped across this one.
+                const auto x1 = automacao::chegandoEm(*pi.pontos, n + 1);
                 const double k = pi.alvo == AlvoAuto::vol && !f.ativa ? 0.0 : 1.0;
                 audio::AudioParam& par = pi.alvo == AlvoAuto::vol   ? c.vol->gain()
                                          : pi.alvo == AlvoAuto::pan ? c.pan->pan()
@@ -261,13 +281,15 @@ Amostrador Motor::sobreporAm(const PlanoFaixa& f, const Sobreposicao& s) const n
 
 void Motor::passo(const Plano& p, double n, double t) noexcept {
     const double d16 = p.segCasa();
-    if (metro && std::fmod(n, 4.0) == 0) clique(t, std::fmod(n, 16.0) == 0);
+    // Heard with the tracks: they all come out of their racks the largest latency late.
+    if (metro && std::fmod(n, 4.0) == 0) clique(t + atrasoMax_, std::fmod(n, 16.0) == 0);
     for (const auto& f : p.faixas) {
         Canal* cp = canalExistente(f.f->id);
         if (!cp) continue;  // not mixed yet: the next mix update makes its strip
         Canal& c = *cp;
+        const double tf = t + c.compensa;  // this track's events, aligned with the others
         Sobreposicao sob;
-        if (!f.pistas.empty() && !vivo_) sob = automatizar(p, f, c, n, t);
+        if (!f.pistas.empty() && !vivo_) sob = automatizar(p, f, c, n, tf);
         double local = 0;
         const PlanoClipe* pc = qual(f, n, local);
         if (!pc) continue;
@@ -282,8 +304,9 @@ void Motor::passo(const Plano& p, double n, double t) noexcept {
                     if (!l || static_cast<std::size_t>(s) >= l->size()) continue;
                     const int x = (*l)[static_cast<std::size_t>(s)];
                     if (x == 0) continue;
-                    bateria(v, t + atraso, x == 1 ? 1.0 : 0.4, *c.entrada, f.kit);
-                    if (v == 0) bombear(p, t + atraso);
+                    bateria(v, tf + atraso, x == 1 ? 1.0 : 0.4, *c.entrada, f.kit);
+                    // The dip meets the kick where it is heard, after this track's rack.
+                    if (v == 0) bombear(p, t + atraso + atrasoMax_);
                 }
                 break;
             }
@@ -299,9 +322,9 @@ void Motor::passo(const Plano& p, double n, double t) noexcept {
                     const double dur = nt->d * d16 * 0.92;
                     if (!(dur > 0)) continue;
                     if (f.tipo == TipoFaixa::synth)
-                        nota(si, nt->p, t, dur, nt->vel(), *c.entrada);
+                        nota(si, nt->p, tf, dur, nt->vel(), *c.entrada);
                     else
-                        amostraNota(am, f.amostra, nt->p, t, dur, nt->vel(), *c.entrada);
+                        amostraNota(am, f.amostra, nt->p, tf, dur, nt->vel(), *c.entrada);
                 }
                 break;
             }
@@ -329,6 +352,7 @@ void Motor::audioClipe(const PlanoFaixa& f, const PlanoClipe& c, double t, doubl
     if (!(resto > 0)) return;
     Canal* canal = canalExistente(f.f->id);
     if (!canal) return;
+    t += canal->compensa;
     try {
         audio::AudioBufferSourceOptions so;
         so.buffer = c.buffer;
@@ -347,7 +371,7 @@ void Motor::audioClipe(const PlanoFaixa& f, const PlanoClipe& c, double t, doubl
         src->start(t, off);
         src->stop(t + resto + 0.01);
         if (fontes_.size() < fontes_.capacity())
-            fontes_.push_back({src, hashId(f.f->id)});
+            fontes_.push_back({src, hashId(f.f->id), canal->compensa});
         else
             src->release();
     } catch (...) {
@@ -369,7 +393,7 @@ void Motor::retomarAudio(const Plano& p, double n, double t) noexcept {
 void Motor::calarAudio(double t) noexcept {
     for (auto& f : fontes_) {
         try {
-            f.no->stop(t);
+            f.no->stop(t + f.compensa);
         } catch (...) {
         }
     }
@@ -380,7 +404,7 @@ void Motor::calarFaixa(const std::string& fid, double t) noexcept {
     for (auto& f : fontes_) {
         if (f.fid != h) continue;
         try {
-            f.no->stop(t);
+            f.no->stop(t + f.compensa);
         } catch (...) {
         }
     }

@@ -343,12 +343,22 @@ void Motor::clique(double t, bool forte) noexcept {
     }
 }
 
+// The strip a held note or a preview plays into. The plan's mix is in place since the plan
+// arrived; an offline engine that was never mixed gets it now.
+Canal* Motor::canalDe(const Plano& p, const std::string& fid) {
+    if (Canal* c = canalExistente(fid)) return c;
+    if (opcoes_.tempoReal) return nullptr;
+    aplicarMix(p);
+    return canalExistente(fid);
+}
+
 Motor::Soltura Motor::notaViva(const Plano& p, const std::string& fid, int n, double vel) {
     Soltura s;
-    aplicarMix(p);
     const PlanoFaixa* f = p.faixa(fid);
     if (!f) return s;
-    Canal& c = canal(fid);
+    Canal* cp = canalDe(p, fid);
+    if (!cp) return s;
+    Canal& c = *cp;
     const double t = ctx.currentTime() + 0.005;
     if (f->tipo == TipoFaixa::synth) {
         s.nota = nota(f->sintese, n, t, 60.0, vel, *c.entrada, true);
@@ -390,10 +400,11 @@ void Motor::soltar(Soltura& s) noexcept {
 }
 
 void Motor::ouvir(const Plano& p, const std::string& fid, int vozOuNota) {
-    aplicarMix(p);
     const PlanoFaixa* f = p.faixa(fid);
     if (!f) return;
-    Canal& c = canal(fid);
+    Canal* cp = canalDe(p, fid);
+    if (!cp) return;
+    Canal& c = *cp;
     const double t = ctx.currentTime() + 0.01;
     const double d16 = p.segCasa();
     switch (f->tipo) {
@@ -409,7 +420,9 @@ void Motor::ouvir(const Plano& p, const std::string& fid, int vozOuNota) {
 void Motor::tocarPad(const Plano& p, const std::string& fid, int voz, double vel) {
     const PlanoFaixa* f = p.faixa(fid);
     if (!f || f->tipo != TipoFaixa::bateria) return;
-    Canal& c = canal(fid);
+    Canal* cp = canalDe(p, fid);
+    if (!cp) return;
+    Canal& c = *cp;
     bateria(voz, ctx.currentTime() + 0.003, vel, *c.entrada, f->kit);
 }
 

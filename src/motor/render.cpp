@@ -73,7 +73,8 @@ Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o) {
         throw std::invalid_argument("intervalo de compassos inválido");
     const double d16 = p.segCasa();
     const int casas = static_cast<int>(std::floor((fim - ini) * projeto::PASSOS));
-    const int lat = latenciaMestre(o.taxa);
+    // The master chain's delay and the largest rack latency (the tracks are aligned to it).
+    const int lat = latenciaMestre(o.taxa) + latenciaFaixas(p, o.taxa);
     const std::size_t total = quadrosRender(p.bpm, ini, fim, o.taxa) + static_cast<std::size_t>(lat);
 
     audio::OfflineAudioContext ctx(2, total, static_cast<float>(o.taxa));

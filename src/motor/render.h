@@ -38,8 +38,8 @@ struct OpcoesRender {
 // Master chain delay in frames at `taxa`, measured once per rate and remembered.
 int latenciaMestre(double taxa = 44100);
 
-// Bars ini..fim of the song plus a 2-second tail, two channels, master delay removed so that the
-// first casa sits at frame 0. Metronome off, loop ignored. Throws std::invalid_argument (Portuguese
+// Bars ini..fim of the song plus a 2-second tail, two channels, master delay and the largest rack
+// latency removed so that the first casa sits at frame 0. Metronome off, loop ignored. Throws std::invalid_argument (Portuguese
 // text) for a rate outside 3000..768000 Hz or a bar range that is not a range.
 Audio renderizar(std::shared_ptr<const Plano> plano, const OpcoesRender& o = {});
 Audio renderizar(const projeto::Projeto& p, Biblioteca& am, const OpcoesRender& o = {});

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -162,23 +164,70 @@ TEST(Limitador, GanhoDeSaidaLevaAoTeto) {
     EXPECT_NEAR(static_cast<audio::GainNode*>(saida)->gain().timelineValueAt(0), std::pow(10.0, 0.7 / 20), 1e-6);
 }
 
-TEST(Reconstrucao, ImpulsoECurvaSoQuandoOParametroMuda) {
+TEST(Reconstrucao, CurvaNoLugarEImpulsoSoPreparado) {
     audio::OfflineAudioContext ctx(2, 128, TAXA);
+    // The reverb's size is not read by ajustar: a new size comes as a prepared response.
     auto rv = efeitos::criarEfeito(ctx, "reverb", ruidoFixo);
     auto p = efeitos::parametros(efeito("reverb", {{"tamanho", 0.5}}));
     rv->ajustar(p, 124, true);
-    p.v[2] = 0.7;  // the mix moves, the size does not
+    p.v[2] = 0.7;
     rv->ajustar(p, 124, false);
     EXPECT_EQ(rv->reconstrucoes(), 1);
-    p.v[0] = 0.6;
-    rv->ajustar(p, 124, false);
-    EXPECT_EQ(rv->reconstrucoes(), 2);
 
+    // A new drive rewrites the shaper's curve in place; the same drive again does nothing.
     auto sat = efeitos::criarEfeito(ctx, "satur", ruidoFixo);
     auto ps = efeitos::parametros(efeito("satur"));
     sat->ajustar(ps, 124, true);
-    sat->ajustar(ps, 124, false);
     EXPECT_EQ(sat->reconstrucoes(), 1);
+    ps.v[0] = 14;
+    sat->ajustar(ps, 124, false);
+    sat->ajustar(ps, 124, false);
+    EXPECT_EQ(sat->reconstrucoes(), 2);
+    audio::AudioNode* ws = nullptr;
+    for (auto* in : sat->ent().output(0).targets)
+        if (std::string(in->owner->typeName()) == "waveShaper") ws = in->owner;
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(static_cast<audio::WaveShaperNode*>(ws)->curve(), efeitos::curvaSaturacao(14));
+}
+
+// A response changed while the reverb sounds: the old tail rings out (the feeds cross over in
+// 60 ms) instead of being cut, and the new response takes the sound from then on.
+TEST(Reverb, NovaRespostaNaoCortaACauda) {
+    auto rms = [](const float* d, double de, double ate) {
+        double s = 0;
+        const auto a = static_cast<std::size_t>(de * TAXA), b = static_cast<std::size_t>(ate * TAXA);
+        for (std::size_t i = a; i < b; ++i) s += static_cast<double>(d[i]) * d[i];
+        return std::sqrt(s / static_cast<double>(b - a));
+    };
+    std::vector<double> depois;
+    for (bool trocar : {false, true}) {
+        audio::OfflineAudioContext ctx(1, static_cast<std::size_t>(TAXA), TAXA);
+        auto rv = efeitos::criarEfeito(ctx, "reverb", [x = std::uint32_t{1}]() mutable {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<double>(x >> 8) / 8388608.0 - 1.0;
+        });
+        auto p = efeitos::parametros(efeito("reverb", {{"tamanho", 2.0}, {"mix", 1.0}}));
+        rv->ajustar(p, 124, true);
+        // A 50 ms burst, then silence: from 0.3 s on only the tail sounds.
+        auto* s = ctx.createConstantSource({});
+        s->offset().setValue(0.5f);
+        s->connect(rv->ent());
+        rv->sai().connect(ctx.destination());
+        s->start(0);
+        s->stop(0.05);
+        auto nova = efeitos::respostaReverb(TAXA, 0.5, ruidoFixo);
+        if (trocar)
+            ctx.suspend(0.4, [&] {
+                EXPECT_TRUE(rv->trocarResposta(nova, 0.4));
+                EXPECT_NE(nova, nullptr);  // the replaced (empty) response came back
+            });
+        auto out = ctx.startRendering();
+        const float* d = out->getChannelData(0);
+        ASSERT_GT(rms(d, 0.3, 0.4), 1e-4);
+        depois.push_back(rms(d, 0.45, 0.6) / rms(d, 0.3, 0.4));
+    }
+    // The tail after the change is the tail without it.
+    EXPECT_NEAR(depois[1], depois[0], 0.05 * depois[0]);
 }
 
 TEST(Curvas, SaturacaoEImpulso) {

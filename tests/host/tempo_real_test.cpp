@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -65,7 +68,9 @@ TEST(TempoReal, SaidaNulaIgualAoRenderOffline) {
 
     audio::AudioContext ctx(static_cast<float>(TAXA), 2);
     motor::MotorVivo mv(ctx);
-    const int lat = motor::latenciaMestre(TAXA);
+    // The master's delay and the largest rack latency (the drums' compressor), which the offline
+    // render cuts and live play keeps.
+    const int lat = motor::latenciaMestre(TAXA) + motor::latenciaFaixas(*plano, TAXA);
     // The first casa sounds on the first quantum boundary 0.08 s after play.
     const std::size_t atraso = static_cast<std::size_t>(std::ceil(0.08 * TAXA / 128) * 128) + static_cast<std::size_t>(lat);
     const std::size_t queremos = atraso + static_cast<std::size_t>((fim - ini) * 240 / 124 * TAXA);
@@ -93,7 +98,9 @@ TEST(TempoReal, SaidaNulaIgualAoRenderOffline) {
     // where the live mix's glides have settled.
     double erro = 0, sinal = 0;
     const std::size_t de = static_cast<std::size_t>(0.2 * TAXA);
-    const std::size_t ate = queremos - atraso;
+    // The look-ahead compressors (the drums' and the master's) start reacting to the next bar's
+    // first kick `lat` frames before it sounds; the offline render of these bars has no next bar.
+    const std::size_t ate = queremos - atraso - static_cast<std::size_t>(lat);
     for (std::size_t i = de; i < ate; ++i) {
         const double a = off.canais[0][i], b = esq[i + atraso];
         erro += (a - b) * (a - b);
@@ -124,6 +131,243 @@ TEST(TempoReal, RenderizarNaoAloca) {
     contando = false;
     EXPECT_EQ(alocacoes.load(), 0) << "alocações dentro do render em tempo real";
     EXPECT_TRUE(mv.estado().tocando);
+}
+
+// ---- the render thread under every command the screen sends ----
+
+// The demo with a reverb in the stab's rack and a live column on every track, playing its drop on a
+// real-time context driven by the test itself (this thread is the render thread while `rodar`
+// runs and the control side in between).
+struct Cena {
+    motor::Biblioteca am;
+    projeto::Projeto p = projeto::projetoDemo();
+    audio::AudioContext ctx{static_cast<float>(TAXA), 2};
+    motor::MotorVivo mv{ctx, 1024};
+    std::vector<float> buf = std::vector<float>(128 * 2);
+    float pico = 0;
+
+    Cena() {
+        projeto::Efeito rv;
+        rv.id = "rv-stab";
+        rv.tipo = "reverb";
+        rv.p = {{"tamanho", 1.2}, {"mix", 0.4}};
+        p.faixas[2].efeitos->push_back(rv);
+        for (auto& f : p.faixas) {
+            projeto::Clipe c = projeto::clipeNovo(f, 0, 1);
+            c.id = "v-" + f.id;
+            f.vivo = std::vector<std::optional<projeto::Clipe>>{c};
+        }
+        ctx.resume();
+        publicar();
+        mv.tocar(24 * 16);
+        rodar(2 * 240.0 / 124, false);  // warm: every list and pool at its working size
+    }
+    void publicar() { ASSERT_TRUE(mv.publicar(motor::planejar(std::make_shared<const projeto::Projeto>(p), am))); }
+    // Renders `segundos`, counting the allocations made meanwhile when `contar`.
+    void rodar(double segundos, bool contar = true) {
+        for (int i = 0; i < static_cast<int>(segundos * TAXA / 128); ++i) {
+            contando = contar;
+            ctx.renderInterleaved(buf.data(), 2, 128);
+            contando = false;
+            for (float x : buf) pico = std::max(pico, std::fabs(x));
+        }
+    }
+    const std::string& fid(int i) const { return p.faixas[static_cast<std::size_t>(i)].id; }
+};
+
+TEST(TempoReal, ComandosNaoAlocamNoRender) {
+    struct Caso {
+        const char* nome;
+        std::function<void(Cena&)> comando;  // control side calls and counted rendering
+    };
+    const double bar = 240.0 / 124;
+    const Caso casos[] = {
+        {"plano com uma faixa nova",
+         [&](Cena& c) {
+             projeto::Faixa f = projeto::faixaNova("synth", 7);
+             projeto::Clipe k = projeto::clipeNovo(f, 24, 8);
+             k.notas = std::vector<projeto::Nota>{};
+             for (int t = 0; t < 16; t += 2) {
+                 projeto::Nota n;
+                 n.p = 48 + t;
+                 n.t = t;
+                 k.notas->push_back(n);
+             }
+             f.clipes.push_back(k);
+             c.p.faixas.push_back(f);
+             c.publicar();
+             c.rodar(bar);
+         }},
+        {"plano com efeitos novos",
+         [&](Cena& c) {
+             for (const char* tipo : {"reverb", "utility", "eco", "filtro", "limite"}) {
+                 projeto::Efeito e;
+                 e.id = std::string("novo-") + tipo;
+                 e.tipo = tipo;
+                 c.p.faixas[1].efeitos->push_back(e);
+             }
+             c.publicar();
+             c.rodar(bar);
+             c.p.faixas[1].efeitos->erase(c.p.faixas[1].efeitos->begin());  // and one leaving
+             c.publicar();
+             c.rodar(bar);
+         }},
+        {"tamanho do reverb mudado enquanto soa",
+         [&](Cena& c) {
+             c.p.faixas[2].efeitos->back().p["tamanho"] = 3.0;
+             c.publicar();
+             c.rodar(bar);
+         }},
+        {"drive automatizado",
+         [&](Cena& c) {
+             const std::string alvo = "fx:" + (*c.p.faixas[1].efeitos)[1].id + ":drive";
+             c.p.faixas[1].autos = std::vector<std::pair<std::string, std::vector<projeto::Ponto>>>{
+                 {alvo, {{384, 0.0}, {512, 1.0}}}};
+             c.publicar();
+             c.rodar(2 * bar);
+         }},
+        {"tempo mudado tocando",
+         [&](Cena& c) {
+             c.p.bpm = 131;
+             c.publicar();
+             c.mv.tocar(std::floor(c.mv.estado().posicao));
+             c.rodar(bar);
+         }},
+        {"localizar tocando",
+         [&](Cena& c) {
+             c.mv.tocar(30 * 16);
+             c.rodar(bar);
+             c.mv.tocar(26 * 16 + 5);
+             c.rodar(bar);
+         }},
+        {"lançamento ao vivo",
+         [&](Cena& c) {
+             c.mv.vivo(true);
+             c.mv.tocar(0);
+             c.mv.lancar(c.fid(0), "v-" + c.fid(0));
+             c.mv.lancar(c.fid(1), "v-" + c.fid(1));
+             c.rodar(bar);
+             c.mv.lancar(c.fid(1), std::nullopt);
+             c.rodar(bar);
+         }},
+        {"nota segura",
+         [&](Cena& c) {
+             c.mv.notaLiga(c.fid(1), 45, 1.0);
+             c.mv.notaLiga(c.fid(3), 60, 0.8);
+             c.rodar(0.5);
+             c.mv.notaSolta(c.fid(1), 45);
+             c.mv.notaSolta(c.fid(3), 60);
+             c.rodar(0.5);
+         }},
+        {"prévia",
+         [&](Cena& c) {
+             c.mv.ouvir(c.fid(0), 1);
+             c.mv.ouvir(c.fid(2), 64);
+             c.rodar(0.5);
+         }},
+    };
+    for (const Caso& caso : casos) {
+        Cena c;
+        alocacoes = 0;
+        caso.comando(c);
+        EXPECT_EQ(alocacoes.load(), 0) << caso.nome;
+        EXPECT_EQ(c.mv.estado().falhas, 0u) << caso.nome;
+        EXPECT_GT(c.pico, 0.01f) << caso.nome;
+        c.mv.recolher();
+    }
+}
+
+// A tempo change while playing, as the screen makes it (new plan, then play from the casa now
+// playing): no kick sounds twice, and the beat follows the new tempo. A locate while playing:
+// nothing scheduled on the old timeline sounds after it.
+TEST(TempoReal, TempoELocalizarNaoDobramBatidas) {
+    projeto::Projeto p = projeto::projetoVazio();
+    p.faixas.clear();
+    projeto::Faixa bat = projeto::faixaNova("bateria", 0);
+    projeto::Clipe k = projeto::clipeNovo(bat, 0, 16);
+    k.padrao = std::vector<std::pair<std::string, projeto::Linha>>{};
+    projeto::Linha& kick = k.linhaMut("kick");
+    kick.assign(16, 0);
+    for (int s : {0, 4, 8, 12}) kick[static_cast<std::size_t>(s)] = 1;
+    bat.clipes.push_back(k);
+    p.faixas.push_back(bat);
+    p.compassos = 16;
+    motor::Biblioteca am;
+    auto plano = [&](double bpm) {
+        p.bpm = bpm;
+        return motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
+    };
+    audio::AudioContext ctx(static_cast<float>(TAXA), 2);
+    motor::MotorVivo mv(ctx);
+    ctx.resume();
+    std::vector<float> buf(128 * 2), esq;
+    auto rodar = [&](double segundos) {
+        for (int i = 0; i < static_cast<int>(segundos * TAXA / 128); ++i) {
+            ctx.renderInterleaved(buf.data(), 2, 128);
+            for (int j = 0; j < 128; ++j) esq.push_back(buf[2 * static_cast<std::size_t>(j)]);
+        }
+    };
+    // Kick onsets in seconds: above -30 dBFS after at least 0.1 s below it.
+    auto batidas = [&](std::size_t de) {
+        std::vector<double> r;
+        std::size_t ultimo = 0;
+        bool primeiro = true;
+        for (std::size_t i = de; i < esq.size(); ++i)
+            if (std::fabs(esq[i]) > 0.03f) {
+                if (primeiro || i - ultimo > TAXA / 10) r.push_back(static_cast<double>(i) / TAXA);
+                ultimo = i;
+                primeiro = false;
+            }
+        return r;
+    };
+    mv.publicar(plano(120));
+    mv.tocar(0);
+    // Just past the kick of casa 12 (1.58 s): the screen reads casa 12 and plays from there.
+    rodar(1.62);
+    mv.publicar(plano(150));
+    mv.tocar(std::floor(mv.estado().posicao));
+    rodar(2.0);
+    const auto t = batidas(0);
+    ASSERT_GE(t.size(), 6u);
+    for (std::size_t i = 1; i < t.size(); ++i) EXPECT_GT(t[i] - t[i - 1], 0.38) << "batida dobrada em " << t[i] << " s";
+    EXPECT_NEAR(t.back() - t[t.size() - 2], 0.4, 2e-3);  // 150 BPM
+
+    // Locate to casa 2 while the old timeline's next kick (4.03 s) is already scheduled: it never
+    // sounds; the first kick is casa 4, two casas after casa 2 sounds (0.08 s after the locate,
+    // rounded up to a quantum, and the master chain's delay).
+    const std::size_t antes = esq.size();
+    rodar(0.3);
+    const double agora = static_cast<double>(esq.size()) / TAXA;
+    mv.tocar(2);
+    rodar(1.0);
+    std::vector<double> apos;
+    for (double x : batidas(antes))
+        if (x > agora) apos.push_back(x);
+    ASSERT_GE(apos.size(), 2u);
+    EXPECT_NEAR(apos[0], agora + 0.08 + 0.2 + motor::latenciaMestre(TAXA) / TAXA, 128 / TAXA + 1e-3);
+    EXPECT_NEAR(apos[1] - apos[0], 0.4, 2e-3);
+}
+
+// Per-track peaks for the mixer: every strip of the drop sounds, the empty audio track does not.
+TEST(TempoReal, PicosPorFaixa) {
+    Cena c;
+    std::array<float, motor::MAX_PICOS> maior{};
+    int n = 0;
+    for (int q = 0; q < 400; ++q) {
+        c.ctx.renderInterleaved(c.buf.data(), 2, 128);
+        const motor::Publicado e = c.mv.estado();
+        n = e.nFaixas;
+        for (int i = 0; i < n; ++i)
+            maior[static_cast<std::size_t>(i)] = std::max(maior[static_cast<std::size_t>(i)], e.picosFaixas[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_EQ(n, static_cast<int>(c.p.faixas.size()));
+    for (int i = 0; i < 4; ++i) {
+        const int k = c.mv.indiceFaixa(c.fid(i));
+        ASSERT_GE(k, 0);
+        EXPECT_GT(maior[static_cast<std::size_t>(k)], 0.01f) << c.p.faixas[static_cast<std::size_t>(i)].nome;
+    }
+    EXPECT_EQ(maior[static_cast<std::size_t>(c.mv.indiceFaixa(c.fid(4)))], 0.0f);
+    EXPECT_EQ(c.mv.indiceFaixa("nao-existe"), -1);
 }
 
 // Live mode as the screen sees it: what it queued, what the engine launched on the bar line, the

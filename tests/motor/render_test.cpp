@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -100,6 +101,33 @@ TEST(Render, LatenciaDoMestreEhMedidaERemovida) {
     EXPECT_LE(primeiro(a, 1e-4), 1u);
     // And it really is the kick: loud within the first 20 ms.
     EXPECT_LT(primeiro(a, 0.1), static_cast<std::size_t>(0.02 * TAXA));
+}
+
+// A compressor's look-ahead in one track's rack: that track and every other one line up, and the
+// render cuts the delay too, so the first beat stays at frame 0 (the demo's first kick used to land
+// at frame 270).
+TEST(Render, LatenciaDosRacksCompensadaEAlinhada) {
+    motor::Biblioteca am;
+    motor::OpcoesRender o;
+    o.fim = 1;
+    EXPECT_LE(primeiro(motor::renderizar(projetoDemo(), am, o), 1e-4), 1u);
+
+    Projeto p = vazio(1);
+    p.faixas.push_back(bateria({{"kick", 4, 1}}));
+    p.faixas.push_back(bateria({{"kick", 4, 1}}));
+    projeto::Efeito comp;
+    comp.id = "c1";
+    comp.tipo = "comp";
+    p.faixas[0].efeitos = std::vector<projeto::Efeito>{comp};
+    const std::size_t casa4 = static_cast<std::size_t>(std::llround(4 * 60.0 / p.bpm / 4 * TAXA));
+    std::size_t inicio[2];
+    for (int so : {0, 1}) {
+        Projeto q = p;
+        q.faixas[static_cast<std::size_t>(1 - so)].mudo = true;
+        inicio[so] = primeiro(render(q), 1e-4);
+    }
+    EXPECT_LE(inicio[0] > casa4 ? inicio[0] - casa4 : casa4 - inicio[0], 1u);
+    EXPECT_LE(inicio[1] > casa4 ? inicio[1] - casa4 : casa4 - inicio[1], 1u);
 }
 
 TEST(Render, SwingAtrasaAsSemicolcheiasImpares) {
@@ -301,6 +329,37 @@ TEST(Automacao, FaderSegueAPistaECorteDoSynthMuda) {
         return r;
     }());
     EXPECT_LT(rmsEm(escuro, 0.3, 0.2), 0.7 * rmsEm(claro, 0.3, 0.2));
+}
+
+// Two points at one casa jump there: on the lane (0,0) (16,0.2) (16,1) the fader ramps to 0.2 across
+// casa 15 and is at full from casa 16 on (it used to ramp towards 1 during casa 15).
+TEST(Render, AutomacaoSaltaNaCasaPartilhada) {
+    Projeto p = vazio(2);
+    Nota n;
+    n.p = 57;
+    n.d = 32;
+    Faixa f = synth({n}, 2);
+    f.clipes[0].len = 2;
+    Som s;
+    s.forma = "seno";
+    s.corte = 8000;
+    s.nivel = 0.2;
+    f.som = s;
+    f.autos = std::vector<std::pair<std::string, std::vector<Ponto>>>{{"vol", {{0, 0.0}, {16, 0.2}, {16, 1.0}}}};
+    p.faixas = {f};
+    const motor::Audio a = render(p);
+    const double casa = 60.0 / p.bpm / 4 * TAXA;
+    auto nivel = [&](double de, double ate) {
+        float m = 0;
+        for (auto i = static_cast<std::size_t>(de * casa); i < static_cast<std::size_t>(ate * casa); ++i)
+            m = std::max(m, std::fabs(a.canais[0][i]));
+        return m;
+    };
+    const float cheio = nivel(18, 19);
+    ASSERT_GT(cheio, 0.01f);
+    EXPECT_LT(nivel(15.5, 16), 0.25f * cheio);   // the lane reads 0.19 to 0.2 here
+    EXPECT_GT(nivel(15.5, 16), 0.15f * cheio);
+    EXPECT_GT(nivel(16.1, 17), 0.9f * cheio);    // the jump has landed
 }
 
 }  // namespace
