@@ -557,7 +557,17 @@ void Aplicacao::tique() {
     }
     ultimoPico_ = e.picoMestre;
     const double pos = tocando_ ? std::max(0.0, posOuvida(e)) : pos_;
-    emitir("tique", Json{{"pos", pos}, {"posTexto", posTexto(pos)}, {"tocando", tocando_}, {"pico", e.picoMestre}});
+    // Each track's peak (for the mixer's strips), with the master's.
+    Json picos = Json::object();
+    for (const auto& f : p_.faixas) {
+        const int i = mv_->indiceFaixa(f.id);
+        if (i >= 0 && i < e.nFaixas) picos[f.id] = e.picosFaixas[static_cast<std::size_t>(i)];
+    }
+    emitir("tique", Json{{"pos", pos},
+                         {"posTexto", posTexto(pos)},
+                         {"tocando", tocando_},
+                         {"pico", e.picoMestre},
+                         {"picos", std::move(picos)}});
     // Ticks while playing and while the meter still moves; nothing while idle.
     if (tocando_ || e.picoMestre > 1e-4f) proximoTique_ = agora() + QUADRO;
 }

@@ -23,6 +23,7 @@ BaseAudioContext::BaseAudioContext(float sampleRate, int channels) : sampleRate_
     vivos_.reserve(64);
     ordem_.reserve(64);
     ordemCompleta_.reserve(64);
+    pilha_.reserve(64);
     candidatos_.reserve(64);
     reciclados_.reserve(64);
     terminados_.reserve(64);
@@ -64,6 +65,7 @@ void BaseAudioContext::adotar(AudioNode& n) noexcept {
     if (ordem_.capacity() < vivos_.size() + 1) {
         ordem_.reserve(vivos_.capacity());
         ordemCompleta_.reserve(vivos_.capacity());
+        pilha_.reserve(vivos_.capacity());
     }
     n.avulso_ = false;
     n.externo_ = true;
@@ -92,6 +94,7 @@ void BaseAudioContext::reservarVivos(std::size_t n) {
     vivos_.reserve(vivos_.size() + n);
     ordem_.reserve(vivos_.capacity());
     ordemCompleta_.reserve(vivos_.capacity());
+    pilha_.reserve(vivos_.capacity());
 }
 
 // Allocates only past the reservation made by reserve().
@@ -122,11 +125,7 @@ void BaseAudioContext::visitar(AudioNode* raiz) noexcept {
     if (raiz->marca_ != 0) return;
     // The walk keeps its own stack, so a chain of many thousand nodes does not exhaust the
     // thread's: per node, the input and connection (then param and connection) to visit next.
-    struct Visita {
-        AudioNode* no;
-        std::uint32_t entrada = 0, fonte = 0, param = 0, ligacao = 0;
-    };
-    thread_local std::vector<Visita> pilha;
+    std::vector<Visita>& pilha = pilha_;
     raiz->marca_ = 1;
     pilha.clear();
     pilha.push_back({raiz});

@@ -147,6 +147,13 @@ private:
     std::vector<std::unique_ptr<AudioNode>> todos_;  // every node ever made (live or pooled)
     std::vector<AudioNode*> vivos_;                  // live nodes in creation order
     std::vector<AudioNode*> ordemCompleta_;          // every live node, inputs first
+    // The ordering walk's own stack (one entry per node on the current path: never deeper than
+    // the live nodes, so it is reserved with ordemCompleta_ and never grows while rendering).
+    struct Visita {
+        AudioNode* no;
+        std::uint32_t entrada = 0, fonte = 0, param = 0, ligacao = 0;
+    };
+    std::vector<Visita> pilha_;
     std::vector<AudioNode*> ordem_;                  // render order (dormant nodes left out)
     // Released nodes that may finish without any further change of the graph (no incoming
     // connection left, or a source that ended): the only ones the recycling scan asks. A released
@@ -189,6 +196,7 @@ T* BaseAudioContext::criar(const O& o) {
     if (ordem_.capacity() < vivos_.size()) {
         ordem_.reserve(vivos_.capacity());
         ordemCompleta_.reserve(vivos_.capacity());
+        pilha_.reserve(vivos_.capacity());
     }
     sujo_ = true;
     return n;
@@ -209,6 +217,7 @@ void BaseAudioContext::reserve(std::size_t n) {
     vivos_.reserve(vivos_.size() + n);
     ordem_.reserve(vivos_.capacity());
     ordemCompleta_.reserve(vivos_.capacity());
+    pilha_.reserve(vivos_.capacity());
     candidatos_.reserve(candidatos_.size() + n);
     reciclados_.reserve(reciclados_.size() + n);
     terminados_.reserve(terminados_.size() + n);

@@ -86,6 +86,14 @@ projeto::Bytes wavCurto(double hz) {
     return motor::wav(c, 44100);
 }
 
+projeto::Amostra amostra(const std::string& id, const std::string& nome, projeto::Bytes bytes) {
+    projeto::Amostra a;
+    a.id = id;
+    a.nome = nome;
+    a.bytes = std::move(bytes);
+    return a;
+}
+
 // A project whose one audio clip uses sample `id`.
 projeto::Projeto comAmostra(const std::string& id) {
     projeto::Projeto p = projeto::projetoVazio();
@@ -229,7 +237,7 @@ TEST_F(App, EdicaoGenericaPassaPelaNormalizacao) {
 TEST_F(App, CopiaDeTrabalhoVoltaComAsAmostrasEUmaCopiaRuimDaADemo) {
     {
         Aplicacao& a = abrir();
-        projeto::Amostra boa{"aBoa", "boa", wavCurto(440), std::nullopt};
+        projeto::Amostra boa = amostra("aBoa", "boa", wavCurto(440));
         a.trocarProjeto(comAmostra("aBoa"), "", {boa});
         a.executar("nome", {{"texto", "  Minha faixa  "}});
         passar(t + 1);
@@ -251,7 +259,7 @@ TEST_F(App, AmostraQueNaoDecodificaFicaComSeusBytes) {
     const projeto::Bytes lixo(300, 0x5A);
     {
         Aplicacao& a = abrir();
-        a.trocarProjeto(comAmostra("aRuim"), "", {projeto::Amostra{"aRuim", "ruim", lixo, std::nullopt}});
+        a.trocarProjeto(comAmostra("aRuim"), "", {amostra("aRuim", "ruim", lixo)});
         a.sincronizar();  // decoding runs on the planner
         EXPECT_FALSE(a.estado()["amostras"]["aRuim"]["audio"].get<bool>());
     }
@@ -268,7 +276,7 @@ TEST_F(App, AmostraQueNaoDecodificaFicaComSeusBytes) {
 
 TEST_F(App, CadaAmostraEhEscritaUmaVezEAsQueSobramSaem) {
     Aplicacao& a = abrir();
-    a.trocarProjeto(comAmostra("aUm"), "", {projeto::Amostra{"aUm", "um", wavCurto(220), std::nullopt}});
+    a.trocarProjeto(comAmostra("aUm"), "", {amostra("aUm", "um", wavCurto(220))});
     a.sincronizar();
     ASSERT_TRUE(ler("amostra:aUm"));
     EXPECT_FALSE(guardado()["amostras"][0].contains("bytes")) << "the project's record carries no audio";

@@ -18,7 +18,7 @@ namespace {
 using namespace testecli;
 
 constexpr double BPM = 172;  // a bar is not a whole number of frames at 44.1 or 8 kHz
-constexpr int COMPASSOS = 4;
+constexpr int COMPASSOS = 8;
 
 // Frames of `barras` bars at `taxa`: where the export cuts the render.
 long quadrosDe(double barras, double taxa) { return std::lround(barras * 240.0 / BPM * taxa); }
@@ -43,7 +43,11 @@ void gravarProjeto(const fs::path& arq) {
     au.clipes = {ca};
     p.faixas.push_back(au);
     projeto::MapaAmostras m;
-    m["a-ruim"] = projeto::Amostra{"a-ruim", "ruim.wav", {1, 2, 3, 4, 5, 6, 7, 8}, std::nullopt};
+    projeto::Amostra ruim;
+    ruim.id = "a-ruim";
+    ruim.nome = "ruim.wav";
+    ruim.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    m["a-ruim"] = ruim;
     std::ofstream(arq, std::ios::binary) << projeto::arquivoProjeto(p, m);
 }
 
@@ -68,24 +72,24 @@ TEST(CliComandos, RenderCortaNaMusicaEContaCompassosDeUm) {
         Som som;       // what the first 10 ms hold
         std::string texto;
     };
-    const std::string fora = "intervalo de compassos fora da música (1 a 4)";
+    const std::string fora = "intervalo de compassos fora da música (1 a 8)";
     const std::string aviso = "Aviso: 1 amostra(s) não puderam ser lidas e ficam em silêncio.";
     const Caso casos[] = {
-        {"render " + P + " -o " + W, 0, quadrosDe(4, 44100), 44100, silencio, aviso},
+        {"render " + P + " -o " + W, 0, quadrosDe(8, 44100), 44100, silencio, aviso},
         {"render " + P + " -o " + W + " --de 2 --ate 3", 0, quadrosDe(2, 44100), 44100, batida,
          std::to_string(quadrosDe(2, 44100)) + " quadros a 44100 Hz"},
         {"render " + P + " -o " + W + " --de 2 --ate 2", 0, quadrosDe(1, 44100), 44100, batida, "Gravado em"},
         {"render " + P + " -o " + W + " --ate 1", 0, quadrosDe(1, 44100), 44100, silencio, "Gravado em"},
-        {"render " + P + " -o " + W + " --de 3", 0, quadrosDe(2, 44100), 44100, silencio, "Gravado em"},
+        {"render " + P + " -o " + W + " --de 3", 0, quadrosDe(6, 44100), 44100, silencio, "Gravado em"},
         {"render " + P + " -o " + W + " --de 2 --ate 2 --taxa 8000", 0, quadrosDe(1, 8000), 8000, batida,
          std::to_string(quadrosDe(1, 8000)) + " quadros a 8000 Hz"},
         {"render --demo -o " + W + " --de 1 --ate 1", 0, std::lround(240.0 / 124 * 44100), 44100, batida, "Gravado em"},
         {"render " + P + " -o " + W + " --de 3 --ate 2", 2, 0, 0, tanto, fora},
-        {"render " + P + " -o " + W + " --ate 5", 2, 0, 0, tanto, fora},
+        {"render " + P + " -o " + W + " --ate 9", 2, 0, 0, tanto, fora},
         {"render " + P + " -o " + W + " --de 0", 2, 0, 0, tanto, fora},
         {"render " + P + " -o " + W + " --de 2 --ate 1", 2, 0, 0, tanto, fora},
-        {"render " + P + " -o " + W + " --taxa muita", 2, 0, 0, tanto, "taxa inválido: muita"},
-        {"render " + P + " -o " + W + " --taxa 100", 1, 0, 0, tanto, "taxa de amostragem inválida"},
+        {"render " + P + " -o " + W + " --taxa muita", 2, 0, 0, tanto, "taxa inválida: muita"},
+        {"render " + P + " -o " + W + " --taxa 100", 2, 0, 0, tanto, "a taxa é um número inteiro de 8000 a 384000 Hz"},
         {"render " + P, 2, 0, 0, tanto, "diga onde gravar com -o SAIDA.wav"},
         {"render " + t["nao-existe.r9uvo"] + " -o " + W, 1, 0, 0, tanto, "Erro:"},
     };

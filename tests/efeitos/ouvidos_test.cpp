@@ -24,11 +24,13 @@ double db(double x) { return 20 * std::log10(x); }
 std::vector<float> passar(const std::string& tipo, projeto::Json p, const std::vector<float>& entrada,
                           double bpm = 120, std::size_t extra = 0) {
     audio::OfflineAudioContext ctx(2, entrada.size() + extra, TAXA);
-    auto e = efeitos::criarEfeito(ctx, tipo, [] { return 0.25; });
     projeto::Efeito ef;
     ef.id = "e1";
     ef.tipo = tipo;
     ef.p = std::move(p);
+    // Built for its settings as the engine builds it (the reverb's response of its size included).
+    auto e = efeitos::prepararEfeito(ctx, tipo, efeitos::parametros(ef), [] { return 0.25; });
+    e->montar();
     e->ajustar(efeitos::parametros(ef), bpm, true);
     auto buf = ctx.createBuffer(1, entrada.size(), TAXA);
     std::copy(entrada.begin(), entrada.end(), buf->getChannelData(0));

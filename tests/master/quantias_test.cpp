@@ -151,7 +151,8 @@ TEST(Quantias, SaturacaoDobraComoACurva) {
     // With the limiter idle the output is the saturation curve (1 - m) x + (m / k) tanh(k x),
     // m = min(1.5 s, 1), k = 3 s + 1, applied to the pushed signal; the same chain with no
     // saturation gives that signal (delayed by the chain's latency, and through the band split's
-    // all-pass).
+    // all-pass). The 20 kHz low-pass after the saturation takes the curve's highest harmonics and
+    // does not commute with it exactly: up to about 6e-5 of difference, against a bend of 6e-3 and more.
     for (double s : {0.15, 0.5, 1.0}) {
         for (double empurrao : {0.0, 4.0}) {
             SCOPED_TRACE(::testing::Message() << "saturation " << s << ", push " << empurrao);
@@ -170,8 +171,8 @@ TEST(Quantias, SaturacaoDobraComoACurva) {
                 erro = std::max(erro, std::fabs(sujo.l[i] - esperado));
                 dobra = std::max(dobra, std::fabs(v - esperado));
             }
-            EXPECT_LT(erro, 1e-6);
-            EXPECT_GT(dobra, 0.002);  // and the curve does bend these peaks
+            EXPECT_LT(erro, 1e-4);
+            EXPECT_GT(dobra, 0.002);  // and the curve does bend these peaks, far beyond that
         }
     }
 }
