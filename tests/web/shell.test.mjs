@@ -89,8 +89,9 @@ describe('a tela', () => {
       for (const [entrada, esperado] of [['133.3', '133.5'], ['', '124'], ['250', '200']]) {
         await p.fill('#bpm', entrada);
         await p.press('#bpm', 'Enter');
+        // The field shows the stored tempo from the command's answer; the mirror follows by event.
         await p.waitForFunction((v) => document.querySelector('#bpm').value === v, esperado);
-        assert.equal(await p.evaluate(() => r9uvo.est.p.bpm), Number(esperado));
+        await p.waitForFunction((v) => r9uvo.est.p.bpm === Number(v), esperado);
       }
       await p.selectOption('#raiz', '2');
       await p.waitForFunction(() => document.querySelector('#aviso').textContent.startsWith('Tom '));
