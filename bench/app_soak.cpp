@@ -17,28 +17,7 @@
 #include <random>
 #include <thread>
 
-// The replaced global allocator pairs malloc with free; GCC cannot see that across the program.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-
-thread_local bool noAudio = false;
-std::atomic<std::uint64_t> alocacoesNoAudio{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (noAudio) alocacoesNoAudio.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "../tests/comum/alocacoes.h"  // counts what the audio thread allocates once it marks itself
 
 namespace {
 
@@ -77,7 +56,7 @@ int main(int argc, char** argv) {
         // The driver's thread marks itself at its first buffer; from then on every allocation
         // there is counted.
         auto s = std::make_unique<SaidaNulaApp>(std::make_unique<host::SaidaNula>(
-            ctx, os, [](const float*, int, int) { noAudio = true; }, true));
+            ctx, os, [](const float*, int, int) { contando = true; }, true));
         saida = s.get();
         return s;
     };
@@ -152,7 +131,7 @@ int main(int argc, char** argv) {
                 segundos, static_cast<unsigned long long>(edicoes), static_cast<unsigned long long>(recusas),
                 static_cast<unsigned long long>(s ? s->driver().buffers() : 0),
                 static_cast<unsigned long long>(s ? s->driver().atrasados() : 0),
-                static_cast<unsigned long long>(alocacoesNoAudio.load()), 1000 * latSoma / std::max<std::uint64_t>(1, edicoes),
+                static_cast<unsigned long long>(alocacoes.load()), 1000 * latSoma / std::max<std::uint64_t>(1, edicoes),
                 1000 * latMax);
     laco.encerrar();
     std::filesystem::remove_all(pasta);

@@ -19,23 +19,18 @@ std::optional<projeto::Projeto> Historico::abrir(Passo& passo) {
     return projeto::carregarTexto(passo.texto);
 }
 
-std::optional<projeto::Projeto> Historico::desfazer(Instantaneo atual) {
-    if (atras_.empty()) return std::nullopt;
-    Passo passo = std::move(atras_.back());
-    atras_.pop_back();
-    frente_.push_back({std::move(atual), {}, false});
-    limitar(frente_);
+std::optional<projeto::Projeto> Historico::passar(std::deque<Passo>& de, std::deque<Passo>& para, Instantaneo atual) {
+    if (de.empty()) return std::nullopt;
+    Passo passo = std::move(de.back());
+    de.pop_back();
+    para.push_back({std::move(atual), {}, false});
+    limitar(para);
     return abrir(passo);
 }
 
-std::optional<projeto::Projeto> Historico::refazer(Instantaneo atual) {
-    if (frente_.empty()) return std::nullopt;
-    Passo passo = std::move(frente_.back());
-    frente_.pop_back();
-    atras_.push_back({std::move(atual), {}, false});
-    limitar(atras_);
-    return abrir(passo);
-}
+std::optional<projeto::Projeto> Historico::desfazer(Instantaneo atual) { return passar(atras_, frente_, std::move(atual)); }
+
+std::optional<projeto::Projeto> Historico::refazer(Instantaneo atual) { return passar(frente_, atras_, std::move(atual)); }
 
 std::vector<Historico::Instantaneo> Historico::paraEscrever() {
     std::vector<Instantaneo> r;

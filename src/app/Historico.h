@@ -42,6 +42,8 @@ private:
     };
     static std::optional<projeto::Projeto> abrir(Passo& passo);
     static void limitar(std::deque<Passo>& d);
+    // Takes the last step of `de`, keeping `atual` at the end of `para`.
+    static std::optional<projeto::Projeto> passar(std::deque<Passo>& de, std::deque<Passo>& para, Instantaneo atual);
     std::deque<Passo> atras_, frente_;
 };
 

@@ -18,27 +18,8 @@
 #include <optional>
 #include <string>
 
-// GCC pairs the replaced operators below with std::free and warns; they are a matched pair here.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 // ---- allocation counter: counts operator new calls made while `contando` is set on this thread ----
-namespace {
-thread_local bool contando = false;
-std::atomic<long> alocacoes{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (contando) alocacoes.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "../comum/alocacoes.h"
 
 namespace {
 
