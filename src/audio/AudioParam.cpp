@@ -31,7 +31,10 @@ AudioParam::AudioParam(AudioNode& owner, const char* name, float defaultValue, f
       intrinseco_(defaultValue),
       taxa_(rate),
       taxaFixa_(rateFixed) {
-    eventos_.reserve(8);
+    // Room for the events a live mix keeps at once (glides from edits, automation scheduled ahead):
+    // the timeline must not grow while the render thread inserts into it. 8 was seen to overflow
+    // under 100 edits a second.
+    eventos_.reserve(32);
     entradas_.reserve(2);
     std::fill(std::begin(valores_), std::end(valores_), defaultValue);
 }
