@@ -295,10 +295,13 @@ Json Aplicacao::estado(bool comProjeto) const {
         {"historia", Json{{"atras", historia_.tamanhoAtras()}, {"frente", historia_.tamanhoFrente()}}},
         {"tutorial", tutorial_},
         {"audio", saida_ ? Json(saida_->nome()) : Json(nullptr)},
-        {"nomesPt", Json(std::vector<std::string>(projeto::NOMES_PT.begin(), projeto::NOMES_PT.end()))},
-        {"coresSecoes", coresSecoes()},
     };
-    if (comProjeto) e["p"] = projeto::paraJson(p_);
+    if (comProjeto) {
+        e["p"] = projeto::paraJson(p_);
+        // The catalogues the screen draws with never change: they go with the whole state only.
+        e["nomesPt"] = Json(std::vector<std::string>(projeto::NOMES_PT.begin(), projeto::NOMES_PT.end()));
+        e["coresSecoes"] = coresSecoes();
+    }
     return e;
 }
 
