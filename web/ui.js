@@ -1,59 +1,21 @@
 // The screen: draws the mirror of the application's state and sends the user's gestures as
 // commands. It never decides a rule: every change comes back from the application as an event.
 import { invocar, ouvir, enderecoBaixar } from './ponte.js';
+import { $, $$, est, el, aviso, cmd, quedas, barraNivel } from './comum.js';
+import { desenharArranjo, ligarArranjo, posicionarAgulha, quadroArranjo, desenharVivo } from './arranjo.js';
+import { desenharEditor, ligarEditor, quadroEditor } from './editor.js';
+import { desenharMixer, desenharEfeitos, ligarMixer, quadroMixer } from './mixer.js';
 
-const $ = (s) => document.querySelector(s);
-const $$ = (s) => Array.from(document.querySelectorAll(s));
-
-// The read-only mirror of the application's state (`p` is the project as last received).
-const est = { p: null, sel: { f: null, c: null }, pos: 0, posTexto: '1.1.1', tocando: false, px: 26, aba: 'editor' };
 let pico = 0;            // master level of the last tick
+let picos = {};          // each track's level of the last tick
 let quadroPendente = false;
-const quedas = new Map(); // meter key -> last drawn fraction
-
-// ---- small helpers -------------------------------------------------------------------------
-
-// An element with attributes and children; text goes in as text, never as markup.
-function el(tag, atributos = {}, ...filhos) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(atributos)) {
-    if (v === undefined || v === null || v === false) continue;
-    if (k === 'classe') e.className = v;
-    else if (k === 'texto') e.textContent = v;
-    else if (k === 'estilo') Object.assign(e.style, v);
-    else if (k === 'vars') for (const [n, x] of Object.entries(v)) e.style.setProperty(n, x);
-    else if (k.startsWith('data-')) e.setAttribute(k, v);
-    else if (v === true) e.setAttribute(k, '');
-    else e.setAttribute(k, v);
-  }
-  for (const f of filhos) if (f !== null && f !== undefined) e.append(f);
-  return e;
-}
-
-let avisoT = null;
-function aviso(texto, ms = 2600) {
-  const a = $('#aviso');
-  a.textContent = texto;
-  a.classList.add('ver');
-  clearTimeout(avisoT);
-  avisoT = setTimeout(() => a.classList.remove('ver'), ms);
-}
-
-// Runs a command; a refusal shows its text in the toast.
-async function cmd(nome, args = {}) {
-  try {
-    return await invocar(nome, args);
-  } catch (e) {
-    aviso(e.message, 4000);
-    return null;
-  }
-}
 
 // ---- the mirror ----------------------------------------------------------------------------
 
 function aplicarEstado(e) {
   const redesenhar = e.redesenhar;
-  for (const [k, v] of Object.entries(e)) if (!['redesenhar', 'pFaixa', 'pTopo', 'pClipe'].includes(k)) est[k] = v;
+  for (const [k, v] of Object.entries(e)) if (!['redesenhar', 'pFaixa', 'pTopo', 'pClipe', 'ondas'].includes(k)) est[k] = v;
+  if (e.ondas) Object.assign(est.ondas, e.ondas);
   if (e.pClipe && est.p) est.p.faixas[e.pClipe.i].clipes[e.pClipe.k] = e.pClipe.c;
   // A change inside one track, or outside the tracks, comes as that part alone.
   if (e.pFaixa && est.p) est.p.faixas[e.pFaixa.i] = e.pFaixa.f;
@@ -71,6 +33,7 @@ function aoEvento({ evento, dados }) {
   else if (evento === 'aviso') aviso(dados.texto, dados.ms);
   else if (evento === 'tique') aoTique(dados);
   else if (evento === 'renderizado') baixar(dados.arquivo, dados.nome);
+  else if (evento === 'onda') est.ondas[dados.id] = dados;
 }
 
 function baixar(id, nome) {
@@ -87,6 +50,7 @@ function tudo() {
   if (est.vivo) {
     $('#rolo').hidden = true;
     $('#vivo').hidden = false;
+    desenharVivo();
   } else {
     $('#vivo').hidden = true;
     $('#rolo').hidden = false;
@@ -126,87 +90,10 @@ function desenharTopo() {
 function desenharPainel() {
   for (const b of $$('.abas button[data-aba]')) b.classList.toggle('ativa', b.dataset.aba === est.aba);
   for (const id of ['editor', 'mixer', 'efeitos', 'sons', 'assist']) $('#' + id).hidden = id !== est.aba;
+  if (est.aba === 'editor') desenharEditor();
+  else if (est.aba === 'mixer') desenharMixer();
+  else if (est.aba === 'efeitos') desenharEfeitos();
   pedirQuadro();
-}
-
-// The arrangement as it stands: sections, ruler with the loop band, one row per track with its
-// clips, the playhead. Editing it comes with the arrangement's own gestures.
-function desenharArranjo() {
-  const p = est.p;
-  const rolo = $('#rolo');
-  if (!p) return;
-  const px = est.px;
-  const larg = p.compassos * px;
-  const { scrollLeft, scrollTop } = rolo;
-  document.documentElement.style.setProperty('--px', px + 'px');
-  const cores = est.coresSecoes || {};
-  const arr = el('div', { classe: 'arr', vars: { '--larg': larg + 'px' } });
-
-  const secoes = el('div', { classe: 'pista', estilo: { width: larg + 'px' } });
-  p.secoes.forEach((s, i) => secoes.append(el('button', {
-    classe: 'secao', 'data-sec': String(i), title: 'Clique para trocar: Intro, Groove, Break, Drop, Outro', texto: s.nome,
-    estilo: { left: (s.ini * px + 1) + 'px', width: Math.max(0, s.comp * px - 2) + 'px', background: cores[s.nome] || '#888' },
-  })));
-  arr.append(el('div', { classe: 'linha linha-secoes' }, el('div', { classe: 'canto', texto: 'Estrutura' }), secoes));
-
-  const regua = el('div', { classe: 'pista regua', estilo: { width: larg + 'px' } });
-  regua.append(el('div', {
-    classe: 'loop-faixa' + (p.loop.ligado ? ' ligado' : ''),
-    estilo: { left: p.loop.ini * px + 'px', width: (p.loop.fim - p.loop.ini) * px + 'px' },
-  }));
-  for (let b = 0; b <= p.compassos; b++) {
-    const frase = b % 8 === 0;
-    regua.append(el('div', { classe: 'tique' + (frase ? ' frase' : ''), estilo: { left: b * px + 'px' } }));
-    if (b < p.compassos && (frase || px >= 22 || b % 4 === 0)) {
-      regua.append(el('div', { classe: 'num' + (frase ? ' frase' : ''), texto: String(b + 1), estilo: { left: b * px + 'px' } }));
-    }
-  }
-  arr.append(el('div', { classe: 'linha linha-regua' }, el('div', { classe: 'canto', texto: p.compassos + ' comp.' }), regua));
-
-  for (const f of p.faixas) {
-    const pista = el('div', { classe: 'pista', 'data-f': f.id, estilo: { width: larg + 'px' } });
-    for (const s of p.secoes) {
-      pista.append(el('div', {
-        classe: 'fundo-secao',
-        estilo: { left: (s.ini * px + 1) + 'px', width: Math.max(0, s.comp * px - 2) + 'px', background: corTransparente(cores[s.nome] || '#888', 0.045) },
-      }));
-    }
-    for (const c of f.clipes) {
-      pista.append(el('div', {
-        classe: 'clipe' + (c.id === est.sel.c ? ' sel' : ''), 'data-c': c.id,
-        estilo: { left: c.ini * px + 'px', width: c.comp * px + 'px' },
-      }, el('span', { classe: 'rotulo', texto: legenda(f, c) })));
-    }
-    const tipo = { bateria: 'bateria', synth: 'synth', sampler: 'sampler', audio: 'áudio' }[f.tipo] || f.tipo;
-    const cab = el('div', { classe: 'faixa-cab', title: tipo },
-      el('span', { classe: 'tarja' }),
-      el('div', {}, el('div', { classe: 'nomeFaixa', texto: f.nome }), el('div', { classe: 'tipoFaixa', texto: tipo })));
-    arr.append(el('div', { classe: 'linha faixa' + (f.id === est.sel.f ? ' sel' : ''), 'data-f': f.id, vars: { '--cor': f.cor } },
-      el('div', { classe: 'canto' }, cab), pista));
-  }
-  arr.append(el('div', { classe: 'agulha' }));
-  rolo.replaceChildren(arr);
-  rolo.scrollLeft = scrollLeft;
-  rolo.scrollTop = scrollTop;
-  posicionarAgulha(est.tocando ? ultimaPos : est.pos, false);
-}
-
-function legenda(f, c) {
-  if (f.tipo === 'audio') {
-    const a = c.amostra && est.amostras && est.amostras[c.amostra];
-    return a && a.audio ? a.nome : 'áudio faltando';
-  }
-  if (f.tipo === 'bateria') return 'batida';
-  return f.nome;
-}
-
-function corTransparente(hex, alfa) {
-  const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(hex);
-  if (!m) return 'transparent';
-  let h = m[1];
-  if (h.length === 3) h = h.split('').map((x) => x + x).join('');
-  const n = parseInt(h, 16);
-  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${alfa})`;
 }
 
 // ---- transport -------------------------------------------------------------------------------
@@ -216,6 +103,9 @@ let ultimaPos = 0;
 function aoTique(t) {
   ultimaPos = t.pos;
   pico = t.pico || 0;
+  picos = t.picos || {};
+  est.posMotor = t.pos;
+  if (t.vivo) est.vivoMotor = t.vivo;
   est.tocando = t.tocando;
   $('#pos').textContent = t.posTexto;
   posicionarAgulha(t.pos, t.tocando);
@@ -223,21 +113,6 @@ function aoTique(t) {
   play.textContent = t.tocando ? '■' : '▶';
   play.classList.toggle('tocando', !!t.tocando);
   pedirQuadro();
-}
-
-function cabecalho() {
-  const v = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--cab'));
-  return Number.isFinite(v) ? v : 196;
-}
-
-function posicionarAgulha(casa, seguir) {
-  const agulha = document.querySelector('#rolo .agulha');
-  const x = (casa / 16) * est.px;
-  if (agulha) agulha.style.transform = `translateX(${x}px)`;
-  if (!seguir) return;
-  const rolo = $('#rolo');
-  const visivel = rolo.clientWidth - cabecalho();
-  if (x < rolo.scrollLeft || x > rolo.scrollLeft + visivel - 40) rolo.scrollLeft = Math.max(0, x - 40);
 }
 
 function pedirQuadro() {
@@ -249,37 +124,18 @@ function pedirQuadro() {
 function quadro() {
   quadroPendente = false;
   barraNivel($('#medidor'), pico, 'mestre', false);
-  if (!est.tocando) pico = 0;  // after stop the meter falls at its own pace
+  quadroArranjo(ultimaPos, est.tocando);
+  quadroEditor(ultimaPos, est.tocando);
+  if (est.aba === 'mixer') quadroMixer(picos, pico);
+  if (!est.tocando) { pico = 0; picos = {}; }  // after stop the meters fall at their own pace
   let movendo = est.tocando;
   for (const v of quedas.values()) if (v > 0) movendo = true;
   if (movendo) pedirQuadro();
 }
 
-// One meter: −48 to 0 dBFS, falling back at most 0.025 of full scale per frame.
-function barraNivel(canvas, nivel, chave, vertical) {
-  if (!canvas) return;
-  const db = 20 * Math.log10(nivel || 0.000001);
-  let fr = Math.min(1, Math.max(0, (db + 48) / 48));
-  fr = Math.max(fr, (quedas.get(chave) || 0) - 0.025);
-  quedas.set(chave, fr);
-  canvas.dataset.nivel = fr.toFixed(3);
-  const g = canvas.getContext('2d');
-  const w = canvas.width, h = canvas.height;
-  g.clearRect(0, 0, w, h);
-  if (fr <= 0) return;
-  const grad = vertical ? g.createLinearGradient(0, h, 0, 0) : g.createLinearGradient(0, 0, w, 0);
-  grad.addColorStop(0, '#2fbf6b');
-  grad.addColorStop(0.75, '#38e07b');
-  grad.addColorStop(0.9, '#ffb020');
-  grad.addColorStop(1, '#ff3b3b');
-  g.fillStyle = grad;
-  if (vertical) g.fillRect(0, h * (1 - fr), w, h * fr);
-  else g.fillRect(0, 0, w * fr, h);
-}
-
 // ---- wiring --------------------------------------------------------------------------------
 
-const AINDA_NAO = ['bt-ctrl', 'bt-vivo', 'bt-abrir', 'bt-salvar', 'bt-midi', 'bt-stems', 'bt-als', 'bt-dj', 'bt-master', 'bt-ajuda', 'bt-conta'];
+const AINDA_NAO = ['bt-ctrl', 'bt-abrir', 'bt-salvar', 'bt-midi', 'bt-stems', 'bt-als', 'bt-dj', 'bt-master', 'bt-conta'];
 
 function montarTopo() {
   $('#nome').addEventListener('change', (e) => cmd('nome', { texto: e.target.value }));
@@ -301,14 +157,6 @@ function montarTopo() {
   for (const id of AINDA_NAO) $('#' + id).addEventListener('click', () => cmd(id.replace('bt-', '')));
   for (const b of $$('.abas button[data-aba]')) b.addEventListener('click', () => cmd('aba', { aba: b.dataset.aba }));
   $('#arq-projeto').addEventListener('change', (e) => { e.target.value = ''; });
-  const rolo = $('#rolo');
-  rolo.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0) return;
-    const clipe = e.target.closest('.clipe');
-    const linha = e.target.closest('.linha.faixa');
-    if (clipe && linha) cmd('selecionar', { f: linha.dataset.f, c: clipe.dataset.c });
-    else if (linha) cmd('selecionar', { f: linha.dataset.f, c: null });
-  });
 }
 
 function digitando(alvo) {
@@ -366,6 +214,9 @@ function publicar() {
 
 async function iniciar() {
   montarTopo();
+  ligarArranjo();
+  ligarEditor();
+  ligarMixer();
   ligarTeclado();
   // "Baixar o app" stays hidden until there are installers to offer. The hand-off to the DJ app
   // shows only where the DJ app is served beside the program.

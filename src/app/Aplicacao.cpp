@@ -1,9 +1,11 @@
 #include "app/Aplicacao.h"
 
+#include "app/args.h"
 #include "app/armazem.h"
 #include "audio/AudioContext.h"
 #include "motor/render.h"
 #include "motor/wav.h"
+#include "projeto/audio-util.h"
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/normalizar.h"
@@ -21,16 +23,8 @@ namespace {
 
 const char* const ABAS[] = {"editor", "mixer", "efeitos", "sons", "assist"};
 // Buttons of the screen whose work arrives in a later version: they answer so, plainly.
-const std::string MAIS_TARDE[] = {"ctrl",  "vivo",        "abrir",         "salvar",   "midi",  "stems",
-                                  "als",   "dj",          "master",        "ajuda",    "conta", "abrirEntrada",
-                                  "aoMidi", "loopNaSelecao", "tutorial",   "assistente"};
-
-std::string aparado(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+const std::string MAIS_TARDE[] = {"ctrl", "abrir", "salvar", "midi",         "stems", "als",
+                                  "dj",   "master", "conta", "abrirEntrada", "aoMidi", "assistente"};
 
 // The tempo field's rule: a decimal number (124 when it is not one), 60..200, to the nearest half.
 double andamentoDe(const Json& v) {
@@ -51,37 +45,10 @@ double andamentoDe(const Json& v) {
     return projeto::arred(x * 2) / 2;
 }
 
-// "bar.beat.sixteenth", each counted from 1, as the position display shows it.
-std::string posTexto(double casa) {
-    const long c = static_cast<long>(std::floor(std::max(0.0, casa)));
-    return std::to_string(c / 16 + 1) + "." + std::to_string((c % 16) / 4 + 1) + "." + std::to_string(c % 4 + 1);
-}
-
 Json coresSecoes() {
     Json j = Json::object();
     for (const auto& s : projeto::SECOES) j[s.nome] = s.cor;
     return j;
-}
-
-Json opcional(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
-
-const Json* campo(const Json& args, const char* nome) {
-    if (!args.is_object()) return nullptr;
-    auto it = args.find(nome);
-    return it == args.end() ? nullptr : &*it;
-}
-
-std::string texto(const Json& args, const char* nome) {
-    const Json* v = campo(args, nome);
-    if (!v || !v->is_string()) throw ErroApp(std::string("Falta o texto \"") + nome + "\".");
-    return v->get<std::string>();
-}
-
-double numeroDe(const Json& args, const char* nome) {
-    const Json* v = campo(args, nome);
-    if (!v || !v->is_number() || !std::isfinite(v->get<double>()))
-        throw ErroApp(std::string("Falta o número \"") + nome + "\".");
-    return v->get<double>();
 }
 
 }  // namespace
@@ -252,14 +219,30 @@ void Aplicacao::carregarAmostras(const std::vector<projeto::Amostra>& novas) {
     planejador_.postar([this, mapa = std::move(mapa)] {
         biblioteca_.carregar(mapa);
         std::set<std::string> ruins;
-        for (const auto& [id, a] : mapa)
-            if (!biblioteca_.buffer(id)) ruins.insert(id);
-        postar([this, ruins = std::move(ruins), ids = mapa] {
+        std::map<std::string, Onda> novas;
+        for (const auto& [id, a] : mapa) {
+            auto b = biblioteca_.buffer(id);
+            if (!b) {
+                ruins.insert(id);
+                continue;
+            }
+            const float* esq = b->getChannelData(0);
+            const float* dir = b->numberOfChannels() > 1 ? b->getChannelData(1) : esq;
+            novas[id] = Onda{b->duration(), projeto::picos(esq, dir, b->length())};
+        }
+        postar([this, ruins = std::move(ruins), ids = mapa, novas = std::move(novas)] {
             for (const auto& [id, a] : ids) {
                 if (ruins.count(id))
                     semAudio_.insert(id);  // kept with its bytes: its clips show as missing audio
                 else
                     semAudio_.erase(id);
+            }
+            // The waveform overviews go once each, as they come.
+            for (const auto& [id, o] : novas) {
+                ondas_[id] = o;
+                Json j = ondaJson(o);
+                j["id"] = id;
+                emitir("onda", j);
             }
             emitirEstado(nullptr);
         });
@@ -269,10 +252,19 @@ void Aplicacao::carregarAmostras(const std::vector<projeto::Amostra>& novas) {
 // ---------------------------------------------------------------------------------------------
 // The mirror
 
+Json Aplicacao::ondaJson(const Onda& o) {
+    // Three decimals are plenty for a drawing, and keep the text small.
+    Json picos = Json::array();
+    for (float v : o.picos) picos.push_back(std::round(static_cast<double>(v) * 1000) / 1000);
+    return Json{{"seg", o.segundos}, {"picos", std::move(picos)}};
+}
+
 Json Aplicacao::estado(bool comProjeto) const {
     Json amostras = Json::object();
     for (const auto& [id, a] : amostras_)
         amostras[id] = Json{{"nome", a.nome}, {"audio", !semAudio_.count(id)}, {"bytes", a.bytes.size()}};
+    for (const auto& [id, o] : ondas_)
+        if (amostras.contains(id)) amostras[id]["seg"] = o.segundos;
     Json selecao = nullptr;
     if (selecao_) selecao = Json{{"ini", selecao_->first}, {"fim", selecao_->second}};
     Json e{
@@ -301,7 +293,13 @@ Json Aplicacao::estado(bool comProjeto) const {
         // The catalogues the screen draws with never change: they go with the whole state only.
         e["nomesPt"] = Json(std::vector<std::string>(projeto::NOMES_PT.begin(), projeto::NOMES_PT.end()));
         e["coresSecoes"] = coresSecoes();
+        Json ondas = Json::object();
+        for (const auto& [id, o] : ondas_) ondas[id] = ondaJson(o);
+        e["ondas"] = std::move(ondas);
     }
+    estadoArranjo(e);
+    estadoEditor(e);
+    estadoMixer(e);
     return e;
 }
 
@@ -755,6 +753,10 @@ void Aplicacao::renderizar() {
 
 Json Aplicacao::executar(const std::string& c, const Json& args) {
     if (c == "estado") return estado(true);
+    // Each part of the screen has its own commands, in its own file.
+    if (auto r = comandoArranjo(c, args)) return *r;
+    if (auto r = comandoEditor(c, args)) return *r;
+    if (auto r = comandoMixer(c, args)) return *r;
     if (c == "tocar") {
         std::optional<double> desde;
         if (const Json* d = campo(args, "desde"); d && d->is_number()) desde = d->get<double>();

@@ -19,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,6 +153,26 @@ private:
     void carregarAmostras(const std::vector<projeto::Amostra>& novas);
     Json editar(const Json& args, bool deslizar);
     void renderizar();
+
+    // A sample's waveform overview, sent to the screen once (event `onda`, and in the whole state).
+    struct Onda {
+        double segundos = 0;
+        std::vector<float> picos;
+    };
+    static Json ondaJson(const Onda& o);
+    std::map<std::string, Onda> ondas_;
+
+    // ---- the parts of the screen, each in its own file. A command answers nullopt when it is
+    // not that part's; estadoX adds the part's fields to the mirror.
+    // Arrangement and live view (arranjo.cpp).
+    std::optional<Json> comandoArranjo(const std::string& c, const Json& args);
+    void estadoArranjo(Json& e) const;
+    // Clip editor (editor.cpp).
+    std::optional<Json> comandoEditor(const std::string& c, const Json& args);
+    void estadoEditor(Json& e) const;
+    // Mixer, effect rack and automation lanes (mixer.cpp).
+    std::optional<Json> comandoMixer(const std::string& c, const Json& args);
+    void estadoMixer(Json& e) const;
 
     OpcoesAplicacao opcoes_;
     Ouvinte& ouvinte_;

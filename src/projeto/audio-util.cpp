@@ -39,11 +39,14 @@ PalpiteBpm adivinharBpm(const std::string& nome, double segundos, double bpmProj
 }
 
 std::vector<float> picos(const std::vector<std::vector<float>>& canais, size_t n) {
-    if (canais.empty() || n == 0) return {};
+    if (canais.empty()) return {};
     const auto& esq = canais[0];
     const auto& dir = canais.size() > 1 ? canais[1] : canais[0];
-    size_t frames = std::min(esq.size(), dir.size());
-    if (frames == 0) return {};
+    return picos(esq.data(), dir.data(), std::min(esq.size(), dir.size()), n);
+}
+
+std::vector<float> picos(const float* esq, const float* dir, size_t frames, size_t n) {
+    if (n == 0 || frames == 0) return {};
     size_t passo = std::max<size_t>(1, frames / n);
     size_t total = (frames + passo - 1) / passo;
     std::vector<float> r(total, 0.0f);
