@@ -528,6 +528,7 @@ void Aplicacao::tocar(std::optional<double> desde) {
 
 void Aplicacao::parar() {
     const bool estava = tocando_;
+    if (estava) vivoParaArranjo();
     tocando_ = false;
     ++sessaoPlay_;
     if (mv_) mv_->parar();
@@ -564,11 +565,9 @@ void Aplicacao::tique() {
         const int i = mv_->indiceFaixa(f.id);
         if (i >= 0 && i < e.nFaixas) picos[f.id] = e.picosFaixas[static_cast<std::size_t>(i)];
     }
-    emitir("tique", Json{{"pos", pos},
-                         {"posTexto", posTexto(pos)},
-                         {"tocando", tocando_},
-                         {"pico", e.picoMestre},
-                         {"picos", std::move(picos)}});
+    Json t{{"pos", pos}, {"posTexto", posTexto(pos)}, {"tocando", tocando_}, {"pico", e.picoMestre}, {"picos", std::move(picos)}};
+    if (vivo_) t["aoVivo"] = vivoJson();
+    emitir("tique", t);
     // Ticks while playing and while the meter still moves; nothing while idle.
     if (tocando_ || e.picoMestre > 1e-4f) proximoTique_ = agora() + QUADRO;
 }

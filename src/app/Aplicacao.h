@@ -167,6 +167,14 @@ private:
     // Arrangement and live view (arranjo.cpp).
     std::optional<Json> comandoArranjo(const std::string& c, const Json& args);
     void estadoArranjo(Json& e) const;
+    void alternarVivo();
+    void lancarSlot(const std::string& fid, std::optional<double> i);
+    void lancarCena(double i);
+    Json vivoJson();
+    void emitirVivo();
+    void vivoParaArranjo();
+    // Where an audio file chosen next goes: track (none: the import picks one) and bar.
+    std::optional<std::pair<std::optional<std::string>, double>> alvoAudio_;
     // Clip editor (editor.cpp).
     std::optional<Json> comandoEditor(const std::string& c, const Json& args);
     void estadoEditor(Json& e) const;
