@@ -2,7 +2,7 @@
 // commands. It never decides a rule: every change comes back from the application as an event.
 import { invocar, ouvir, enderecoBaixar } from './ponte.js';
 import { $, $$, est, el, aviso, cmd, quedas, barraNivel } from './comum.js';
-import { desenharArranjo, ligarArranjo, posicionarAgulha, quadroArranjo, desenharVivo } from './arranjo.js';
+import { desenharArranjo, ligarArranjo, posicionarAgulha, quadroArranjo, desenharVivo, marcarSelecao, desenharSelecao, tutorial } from './arranjo.js';
 import { desenharEditor, ligarEditor, quadroEditor } from './editor.js';
 import { desenharMixer, desenharEfeitos, ligarMixer, quadroMixer } from './mixer.js';
 
@@ -24,6 +24,11 @@ function aplicarEstado(e) {
   if (redesenhar === 'tudo') tudo();
   else if (redesenhar === 'topo') desenharTopo();
   else if (redesenhar === 'painel') desenharPainel();
+  else if (redesenhar === 'sel') {
+    if (est.vivo) desenharVivo();
+    else marcarSelecao();
+    desenharPainel();
+  } else if (redesenhar === 'selecao') desenharSelecao();
   else desenharTopo();  // cheap, and keeps the title, undo state and switches true
   pedirQuadro();
 }
@@ -77,6 +82,7 @@ function desenharTopo() {
   $('#bt-master').classList.toggle('ligado', !!(p.master && p.master.ligado));
   $('#bt-loop').classList.toggle('ligado', !!p.loop.ligado);
   $('#bt-metro').classList.toggle('ligado', !!est.metro);
+  $('#bt-vivo').classList.toggle('ligado', !!est.vivo);
   const gravar = $('#bt-gravar');
   gravar.classList.toggle('gravando', !!(est.midi && est.midi.gravando));
   const play = $('#bt-play');
@@ -105,7 +111,7 @@ function aoTique(t) {
   pico = t.pico || 0;
   picos = t.picos || {};
   est.posMotor = t.pos;
-  if (t.vivo) est.vivoMotor = t.vivo;
+  if (t.aoVivo) est.vivoMotor = t.aoVivo;
   est.tocando = t.tocando;
   $('#pos').textContent = t.posTexto;
   posicionarAgulha(t.pos, t.tocando);
@@ -154,6 +160,12 @@ function montarTopo() {
   $('#bt-novo').addEventListener('click', () => cmd('novo'));
   $('#bt-demo').addEventListener('click', () => cmd('demo'));
   $('#bt-wav').addEventListener('click', () => cmd('renderizar'));
+  $('#bt-vivo').addEventListener('click', () => cmd('vivo'));
+  $('#bt-ajuda').addEventListener('click', () => tutorial(0));
+  $('#arq-audio').addEventListener('change', (e) => {
+    if (e.target.files.length) cmd('importarAudio');
+    e.target.value = '';
+  });
   for (const id of AINDA_NAO) $('#' + id).addEventListener('click', () => cmd(id.replace('bt-', '')));
   for (const b of $$('.abas button[data-aba]')) b.addEventListener('click', () => cmd('aba', { aba: b.dataset.aba }));
   $('#arq-projeto').addEventListener('change', (e) => { e.target.value = ''; });
@@ -175,7 +187,37 @@ function ligarTeclado() {
       cmd(e.shiftKey ? 'refazer' : 'desfazer');
       return;
     }
-    if (digitando(e.target) || $('#relatorio').open || cmdTecla || e.altKey) return;
+    if (cmdTecla && k === 'l') {
+      e.preventDefault();
+      cmd('loopNaSelecao');
+      return;
+    }
+    if (digitando(e.target) || $('#relatorio').open) return;
+    if (cmdTecla && k === 'd') {
+      if (!est.sel.c) return;
+      e.preventDefault();
+      cmd('duplicarClipe');
+      return;
+    }
+    if (cmdTecla || e.altKey) return;
+    if (e.key === 'Tab') {
+      e.preventDefault();
+      cmd('vivo');
+      return;
+    }
+    if (est.vivo && /^[1-9]$/.test(e.key)) {
+      cmd('lancarCena', { i: Number(e.key) - 1 });
+      return;
+    }
+    if (e.key === 'Escape' && est.selecao) {
+      cmd('selecaoLimpar');
+      return;
+    }
+    if ((e.key === 'Delete' || e.key === 'Backspace') && est.sel.c) {
+      e.preventDefault();
+      cmd('apagarClipe');
+      return;
+    }
     if (e.code === 'Space' || e.key === ' ') {
       e.preventDefault();
       cmd('alternar');
@@ -203,8 +245,8 @@ function publicar() {
     motor: () => ({ tocando: est.tocando, pos: ultimaPos }),
     abrirEntrada: naoPronto('abrirEntrada'),
     gravadorAtual: () => null,
-    loopNaSelecao: naoPronto('loopNaSelecao'),
-    tutorial: naoPronto('tutorial'),
+    loopNaSelecao: () => cmd('loopNaSelecao'),
+    tutorial: (n) => tutorial(n || 0),
     aoMidi: naoPronto('aoMidi'),
     mandarParaDJ: naoPronto('dj'),
     enviarPedido: naoPronto('assistente'),
@@ -224,9 +266,13 @@ async function iniciar() {
     .then((r) => { if (!r.ok) $('#bt-dj').hidden = true; })
     .catch(() => { $('#bt-dj').hidden = true; });
   // The whole state each time the event stream (re)opens: nothing is missed across a gap.
+  let primeiro = true;
   ouvir(aoEvento, async () => {
     const e = await cmd('estado');
     if (e) aplicarEstado({ ...e, redesenhar: 'tudo' });
+    // The tutorial opens on a first start (until it is finished or skipped).
+    if (e && primeiro && e.tutorial) tutorial(0);
+    primeiro = false;
   });
   publicar();
 }

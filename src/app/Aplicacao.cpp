@@ -24,7 +24,7 @@ namespace {
 const char* const ABAS[] = {"editor", "mixer", "efeitos", "sons", "assist"};
 // Buttons of the screen whose work arrives in a later version: they answer so, plainly.
 const std::string MAIS_TARDE[] = {"ctrl", "abrir", "salvar", "midi",         "stems", "als",
-                                  "dj",   "master", "conta", "abrirEntrada", "aoMidi", "assistente"};
+                                  "dj",   "master", "conta", "abrirEntrada", "aoMidi", "assistente", "importarAudio"};
 
 // The tempo field's rule: a decimal number (124 when it is not one), 60..200, to the nearest half.
 double andamentoDe(const Json& v) {
@@ -293,6 +293,9 @@ Json Aplicacao::estado(bool comProjeto) const {
         // The catalogues the screen draws with never change: they go with the whole state only.
         e["nomesPt"] = Json(std::vector<std::string>(projeto::NOMES_PT.begin(), projeto::NOMES_PT.end()));
         e["coresSecoes"] = coresSecoes();
+        Json vozes = Json::array();
+        for (const auto& v : projeto::VOZES) vozes.push_back(Json{{"id", v.id}, {"nome", v.nome}});
+        e["vozes"] = std::move(vozes);
         Json ondas = Json::object();
         for (const auto& [id, o] : ondas_) ondas[id] = ondaJson(o);
         e["ondas"] = std::move(ondas);
@@ -845,7 +848,7 @@ Json Aplicacao::executar(const std::string& c, const Json& args) {
         const Json* cl = campo(args, "c");
         selF_ = f && f->is_string() ? std::optional<std::string>(f->get<std::string>()) : std::nullopt;
         selC_ = cl && cl->is_string() ? std::optional<std::string>(cl->get<std::string>()) : std::nullopt;
-        emitirEstado("tudo");
+        emitirEstado("sel");
     } else if (c == "aba") {
         const std::string a = texto(args, "aba");
         if (std::find(std::begin(ABAS), std::end(ABAS), a) == std::end(ABAS)) throw ErroApp("Aba desconhecida: " + a);

@@ -1,0 +1,23 @@
+// Screenshots of the screen for a look by eye: node foto.mjs PASTA [vivo]
+import { abrirTela, apagar, navegador, parar, pastaNova, servir } from './servidor.mjs';
+
+const destino = process.argv[2] || '.';
+const dados = pastaNova();
+const s = await servir(dados);
+const browser = await navegador();
+try {
+  const p = await abrirTela(browser, s);
+  await p.waitForTimeout(600);
+  await p.screenshot({ path: `${destino}/tutorial.png` });
+  await p.click('.tut [data-t="pular"]');
+  await p.waitForTimeout(300);
+  await p.screenshot({ path: `${destino}/arranjo.png` });
+  await p.keyboard.press('Tab');
+  await p.waitForTimeout(500);
+  await p.screenshot({ path: `${destino}/vivo.png` });
+  if (p.erros.length) console.log('erros:', p.erros);
+} finally {
+  await browser.close();
+  await parar(s);
+  apagar(dados);
+}
