@@ -1,6 +1,6 @@
 // The arrangement view (#rolo) and the live view (#vivo). Both draw the mirror and send gestures in
 // bars; the application decides every rule (overlaps, limits, undo steps) and sends the result back.
-import { $, $$, est, el, cmd, corTransparente } from './comum.js';
+import { $, $$, est, el, cmd, corTransparente, emSequencia } from './comum.js';
 import { linhaAuto, arrastarAuto } from './mixer.js';
 
 const ZOOM_MIN = 8, ZOOM_MAX = 80;
@@ -237,10 +237,14 @@ export function posicionarAgulha(casa, seguir) {
 
 // ---- pointer geometry ------------------------------------------------------------------------
 
-// Fractional bar under the pointer on a lane or the ruler, clamped to the song.
+// Fractional bar under the pointer on a lane or the ruler, clamped to the song. A drag measures
+// from where the lane was when it began: redraws replace the element meanwhile.
 function compassoEm(e, pista) {
-  const r = pista.getBoundingClientRect();
-  return Math.min(est.p.compassos, Math.max(0, (e.clientX - r.left) / est.px));
+  return compassoX(e, pista.getBoundingClientRect().left);
+}
+
+function compassoX(e, esquerda) {
+  return Math.min(est.p.compassos, Math.max(0, (e.clientX - esquerda) / est.px));
 }
 
 // Pointer move and up on the whole window for one drag; the listeners go on release.
@@ -311,20 +315,22 @@ function arrastarClipe(e, clipeEl, linha) {
 
 // A drag on a lane selects a span of whole bars; a click locates the playhead.
 function selecionarTempo(e, pista) {
-  const b0 = compassoEm(e, pista);
+  const esquerda = pista.getBoundingClientRect().left;
+  const b0 = compassoX(e, esquerda);
+  const seq = emSequencia();
   let moveu = false;
   arrastar((ev) => {
-    const b1 = compassoEm(ev, pista);
+    const b1 = compassoX(ev, esquerda);
     if (!moveu && Math.abs(b1 - b0) < 0.4) return;
     moveu = true;
-    cmd('selecaoTempo', { b0, b1 }).then((s) => {
+    seq.mover('selecaoTempo', { b0, b1 }).then((s) => {
       if (s && moveu) {
         est.selecao = s;
         desenharSelecao();
       }
     });
   }, (ev) => {
-    cmd('selecaoSoltar', { moveu, b: moveu ? compassoEm(ev, pista) : b0 });
+    seq.enviar('selecaoSoltar', { moveu, b: moveu ? compassoX(ev, esquerda) : b0 });
   });
 }
 
@@ -334,7 +340,7 @@ function arrastarRegua(e, pista) {
   const px = est.px;
   const r = pista.getBoundingClientRect();
   const x = e.clientX - r.left;
-  const b0 = compassoEm(e, pista);
+  const b0 = compassoX(e, r.left);
   const { ini: ini0, fim: fim0 } = p.loop;
   let modo = 'novo';
   if (fim0 > ini0 && x >= ini0 * px - 6 && x <= fim0 * px + 6) {
@@ -342,11 +348,11 @@ function arrastarRegua(e, pista) {
     else if (Math.abs(x - fim0 * px) <= 6) modo = 'fim';
     else modo = 'banda';
   }
-  if (modo === 'novo') pista.setPointerCapture?.(e.pointerId);
+  const seq = emSequencia();
   let mudou = false;
   let ultimo = null;
   arrastar((ev) => {
-    const b1 = compassoEm(ev, pista);
+    const b1 = compassoX(ev, r.left);
     if (modo === 'novo') {
       if (!mudou && Math.abs(b1 - b0) < 0.5) return;
     } else if (Math.round(b1 - b0) === 0 && !mudou) {
@@ -356,9 +362,9 @@ function arrastarRegua(e, pista) {
     if (chave === ultimo) return;
     ultimo = chave;
     mudou = true;
-    cmd('reguaArrastar', { modo, b0, b1, ini0, fim0 });
+    seq.mover('reguaArrastar', { modo, b0, b1, ini0, fim0 });
   }, () => {
-    cmd('reguaSoltar', { mudou, b: b0 });
+    seq.enviar('reguaSoltar', { mudou, b: b0 });
   });
 }
 
@@ -429,17 +435,18 @@ export function ligarArranjo() {
     }
   });
 
+  const volume = emSequencia();
   rolo.addEventListener('change', (e) => {
     const linha = e.target.closest('.linha.faixa');
     if (!linha) return;
     if (e.target.classList.contains('nome')) cmd('faixaNome', { f: linha.dataset.f, texto: e.target.value });
-    else if (e.target.dataset.a === 'vol') cmd('deslizarFim');
+    else if (e.target.dataset.a === 'vol') volume.enviar('deslizarFim');
   });
   rolo.addEventListener('input', (e) => {
     const linha = e.target.closest('.linha.faixa');
     if (!linha || e.target.dataset.a !== 'vol') return;
     const i = est.p.faixas.findIndex((f) => f.id === linha.dataset.f);
-    if (i >= 0) cmd('deslizar', { caminho: `/faixas/${i}/vol`, valor: Number(e.target.value) });
+    if (i >= 0) volume.mover('deslizar', { caminho: `/faixas/${i}/vol`, valor: Number(e.target.value) });
   });
   rolo.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && e.target.classList.contains('nome')) e.target.blur();

@@ -87,3 +87,29 @@ export function barraNivel(canvas, nivel, chave, vertical) {
   if (vertical) g.fillRect(0, h * (1 - fr), w, h * fr);
   else g.fillRect(0, 0, w * fr, h);
 }
+
+// Commands of one gesture, sent one after the other (several requests in flight may be taken in
+// any order). A move still waiting is replaced by a newer one: only the latest position matters.
+export function emSequencia() {
+  let cauda = Promise.resolve();
+  let esperando = null;
+  return {
+    mover(nome, args) {
+      if (esperando) {
+        esperando.args = args;
+        return esperando.promessa;
+      }
+      const item = { args };
+      esperando = item;
+      item.promessa = cauda = cauda.then(() => {
+        esperando = null;
+        return cmd(nome, item.args);
+      });
+      return item.promessa;
+    },
+    enviar(nome, args) {
+      esperando = null;
+      return (cauda = cauda.then(() => cmd(nome, args)));
+    },
+  };
+}
