@@ -2,6 +2,7 @@
 // notes): undo mark + change + plan (with the player open) + the mirror event, and the working
 // copy's write on its worker.
 #include "app/Aplicacao.h"
+#include "app/arranjo.h"
 #include "app/armazem.h"
 #include "projeto/fabrica.h"
 
@@ -101,5 +102,44 @@ void BM_CopiaDeTrabalhoGrande(benchmark::State& st) {
 BENCHMARK(BM_CopiaDeTrabalhoGrande)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The overlap rule on a dense track of the large project: a 16-bar clip dropped across four.
+void BM_SobreposicaoGrande(benchmark::State& st) {
+    const projeto::Projeto base = grande();
+    projeto::Projeto p = base;
+    for (auto _ : st) {
+        st.PauseTiming();
+        p.faixas[1] = base.faixas[1];
+        projeto::Clipe c = projeto::clipeNovo(p.faixas[1], 250, 16);
+        const std::string id = c.id;
+        p.faixas[1].clipes.push_back(std::move(c));
+        st.ResumeTiming();
+        app::arranjo::resolverSobreposicao(p, 1, id);
+        benchmark::DoNotOptimize(p.faixas[1].clipes.data());
+    }
+}
+BENCHMARK(BM_SobreposicaoGrande)->Unit(benchmark::kMicrosecond);
+
+// A 4-minute performance on all 16 tracks (a launch per track every 8 bars) back into the large
+// project's arrangement.
+void BM_VivoParaArranjoGrande(benchmark::State& st) {
+    projeto::Projeto base = grande();
+    base.compassos = 256;
+    for (auto& f : base.faixas) {
+        std::erase_if(f.clipes, [](const projeto::Clipe& c) { return c.ini >= 256; });
+        f.vivo = std::vector<std::optional<projeto::Clipe>>{projeto::clipeNovo(f, 0, 4), projeto::clipeNovo(f, 0, 2)};
+    }
+    std::vector<motor::Lancamento> log;
+    for (int b = 0; b < 128; b += 8)
+        for (const auto& f : base.faixas) log.push_back({f.id, (*f.vivo)[(b / 8) % 2]->id, b * 16.0});
+    for (auto _ : st) {
+        st.PauseTiming();
+        projeto::Projeto p = base;
+        st.ResumeTiming();
+        const auto r = app::arranjo::vivoParaArranjo(p, log, 128 * 16, 64);
+        benchmark::DoNotOptimize(r.feitos);
+    }
+}
+BENCHMARK(BM_VivoParaArranjoGrande)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

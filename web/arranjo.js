@@ -15,6 +15,25 @@ export function zoom(px, mais) {
 
 // ---- drawing -------------------------------------------------------------------------------
 
+let fundosFeitos = '';  // the section backgrounds of the lanes, as drawn last
+let porDesenhar = [];  // {f, c, el, feito} of every clip of the arrangement drawn last
+let visiveisPendente = false;
+
+// Draws the miniatures of the clips within the visible span (and 400 px beyond each side).
+function desenharVisiveis() {
+  visiveisPendente = false;
+  const rolo = $('#rolo');
+  const x0 = rolo.scrollLeft - 400, x1 = rolo.scrollLeft + rolo.clientWidth + 400;
+  const px = est.px;
+  for (const m of porDesenhar) {
+    if (m.feito || m.c.ini * px > x1 || (m.c.ini + m.c.comp) * px < x0) continue;
+    m.feito = true;
+    const canvas = document.createElement('canvas');
+    m.el.insertBefore(canvas, m.el.querySelector('.borda'));
+    desenharMiniatura(m.f, m.c, canvas);
+  }
+}
+
 export function desenharArranjo() {
   const p = est.p;
   const rolo = $('#rolo');
@@ -43,20 +62,10 @@ export function desenharArranjo() {
       el('button', { classe: 'mini', 'data-a': 'zoom+', title: 'Aproximar', texto: '+' })),
     regua(p, px, larg)));
 
-  const fundos = p.secoes.map((s) => ({
-    left: (s.ini * px + 1) + 'px', width: Math.max(0, s.comp * px - 2) + 'px', background: corTransparente(corSecao(s.nome), 0.045),
-  }));
-  for (const f of p.faixas) {
-    const pista = el('div', { classe: 'pista', 'data-f': f.id, estilo: { width: larg + 'px' } });
-    for (const estilo of fundos) pista.append(el('div', { classe: 'fundo-secao', estilo }));
-    for (const c of f.clipes) pista.append(clipeHtml(f, c));
-    arr.append(el('div', { classe: 'linha faixa' + (f.id === est.sel.f ? ' sel' : ''), 'data-f': f.id, vars: { '--cor': f.cor } },
-      el('div', { classe: 'canto' }, cabecalhoFaixa(f)), pista));
-    if (f.autoAberta) {
-      const auto = linhaAuto(f);
-      if (auto) arr.append(auto);
-    }
-  }
+  const fundos = p.secoes.map((s) =>
+    `left:${s.ini * px + 1}px;width:${Math.max(0, s.comp * px - 2)}px;background:${corTransparente(corSecao(s.nome), 0.045)}`);
+  const miniaturas = [];
+  for (const f of p.faixas) arr.append(...linhasFaixa(f, fundos, larg, miniaturas));
   arr.append(el('div', { classe: 'linha linha-add' }, el('div', { classe: 'canto' },
     el('button', { 'data-add': 'bateria', texto: '+ Bateria' }),
     el('button', { 'data-add': 'synth', texto: '+ Synth' }),
@@ -67,8 +76,53 @@ export function desenharArranjo() {
   rolo.scrollLeft = scrollLeft;
   rolo.scrollTop = scrollTop;
   desenharSelecao();
-  for (const f of p.faixas) for (const c of f.clipes) desenharMiniatura(f, c, rolo.querySelector(`.clipe[data-c="${CSS.escape(c.id)}"] canvas`));
+  // Miniatures are drawn as their clips come into view: a long song has thousands of clips, and
+  // each drawn canvas costs memory and time.
+  porDesenhar = miniaturas;
+  fundosFeitos = fundos;
+  desenharVisiveis();
   posicionarAgulha(est.tocando ? (est.posMotor || 0) : est.pos, false);
+}
+
+// A track's row (and its automation lane's, when open).
+function linhasFaixa(f, fundos, larg, miniaturas) {
+  const pista = el('div', { classe: 'pista', 'data-f': f.id, estilo: { width: larg + 'px' } });
+  for (const estilo of fundos) {
+    const d = document.createElement('div');
+    d.className = 'fundo-secao';
+    d.style.cssText = estilo;
+    pista.append(d);
+  }
+  for (const c of f.clipes) {
+    const e = clipeHtml(f, c);
+    miniaturas.push({ f, c, el: e, feito: false });
+    pista.append(e);
+  }
+  const linhas = [el('div', { classe: 'linha faixa' + (f.id === est.sel.f ? ' sel' : ''), 'data-f': f.id, vars: { '--cor': f.cor } },
+    el('div', { classe: 'canto' }, cabecalhoFaixa(f)), pista)];
+  if (f.autoAberta) {
+    const auto = linhaAuto(f);
+    if (auto) linhas.push(auto);
+  }
+  return linhas;
+}
+
+// Rebuilds the rows of track i alone (a change inside one track). False when the whole view must
+// be rebuilt instead.
+export function redesenharFaixa(i) {
+  const f = est.p && est.p.faixas[i];
+  const velha = f && $(`#rolo .linha.faixa[data-f="${CSS.escape(f.id)}"]`);
+  if (!velha || !fundosFeitos) return false;
+  const larg = est.p.compassos * est.px;
+  if (velha.querySelector('.pista').style.width !== larg + 'px') return false;
+  const miniaturas = [];
+  const novas = linhasFaixa(f, fundosFeitos, larg, miniaturas);
+  const seguinte = velha.nextElementSibling;
+  if (seguinte && seguinte.classList.contains('auto-linha')) seguinte.remove();
+  velha.replaceWith(...novas);
+  porDesenhar = porDesenhar.filter((m) => m.f.id !== f.id).concat(miniaturas);
+  desenharVisiveis();
+  return true;
 }
 
 function regua(p, px, larg) {
@@ -118,12 +172,21 @@ function legenda(f, c) {
   return f.nome;
 }
 
+// A clip's element: a long song has thousands, so it is built by hand (the canvas of its
+// miniature comes when it is in view).
 function clipeHtml(f, c) {
   const px = est.px;
-  return el('div', {
-    classe: 'clipe' + (c.id === est.sel.c ? ' sel' : ''), 'data-c': c.id,
-    estilo: { left: c.ini * px + 'px', width: c.comp * px + 'px' },
-  }, el('span', { classe: 'rotulo', texto: legenda(f, c) }), el('canvas', { height: '68' }), el('div', { classe: 'borda' }));
+  const e = document.createElement('div');
+  e.className = c.id === est.sel.c ? 'clipe sel' : 'clipe';
+  e.dataset.c = c.id;
+  e.style.cssText = `left:${c.ini * px}px;width:${c.comp * px}px`;
+  const r = document.createElement('span');
+  r.className = 'rotulo';
+  r.textContent = legenda(f, c);
+  const b = document.createElement('div');
+  b.className = 'borda';
+  e.append(r, b);
+  return e;
 }
 
 // The clip's miniature, in the track colour, drawn at twice its logical size.
@@ -191,10 +254,13 @@ export function desenharMiniatura(f, c, canvas) {
   g.globalAlpha = 1;
 }
 
-// Redraws one clip's miniature only.
+// Redraws one clip's miniature only (when it is drawn at all).
 export function redesenharClipe(c) {
-  const f = est.p && est.p.faixas.find((x) => x.clipes.some((k) => k.id === c.id));
-  if (f) desenharMiniatura(f, c, $('#rolo').querySelector(`.clipe[data-c="${CSS.escape(c.id)}"] canvas`));
+  const m = porDesenhar.find((x) => x.c.id === c.id);
+  if (!m) return;
+  m.c = c;
+  const canvas = m.el.querySelector('canvas');
+  if (canvas) desenharMiniatura(m.f, c, canvas);
 }
 
 // Moves the `sel` marks to the current selection, without rebuilding.
@@ -364,6 +430,7 @@ function arrastarRegua(e, pista) {
     mudou = true;
     seq.mover('reguaArrastar', { modo, b0, b1, ini0, fim0 });
   }, () => {
+    if (!mudou && modo !== 'novo' && modo !== 'banda') return;  // an edge grabbed and let go
     seq.enviar('reguaSoltar', { mudou, b: b0 });
   });
 }
@@ -372,6 +439,11 @@ function arrastarRegua(e, pista) {
 
 export function ligarArranjo() {
   const rolo = $('#rolo');
+  rolo.addEventListener('scroll', () => {
+    if (visiveisPendente) return;
+    visiveisPendente = true;
+    requestAnimationFrame(desenharVisiveis);
+  }, { passive: true });
   rolo.addEventListener('pointerdown', (e) => {
     if (e.button !== 0 || !est.p) return;
     if (arrastarAuto(e)) return;

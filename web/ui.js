@@ -2,7 +2,7 @@
 // commands. It never decides a rule: every change comes back from the application as an event.
 import { invocar, ouvir, enderecoBaixar } from './ponte.js';
 import { $, $$, est, el, aviso, cmd, quedas, barraNivel } from './comum.js';
-import { desenharArranjo, ligarArranjo, posicionarAgulha, quadroArranjo, desenharVivo, marcarSelecao, desenharSelecao, tutorial } from './arranjo.js';
+import { desenharArranjo, ligarArranjo, posicionarAgulha, quadroArranjo, desenharVivo, marcarSelecao, desenharSelecao, tutorial, redesenharFaixa } from './arranjo.js';
 import { desenharEditor, ligarEditor, quadroEditor } from './editor.js';
 import { desenharMixer, desenharEfeitos, ligarMixer, quadroMixer } from './mixer.js';
 
@@ -21,7 +21,13 @@ function aplicarEstado(e) {
   if (e.pFaixa && est.p) est.p.faixas[e.pFaixa.i] = e.pFaixa.f;
   if (e.pTopo && est.p) est.p = { ...e.pTopo, faixas: est.p.faixas };
   if (!est.tocando) posicionarAgulha(est.pos, false);
-  if (redesenhar === 'tudo') tudo();
+  const umaFaixa = e.pFaixa ? e.pFaixa.i : e.pClipe ? e.pClipe.i : null;
+  if (redesenhar === 'tudo' && umaFaixa !== null && !est.vivo && redesenharFaixa(umaFaixa)) {
+    // Only one track changed: its rows alone are rebuilt.
+    marcarSelecao();
+    desenharTopo();
+    desenharPainel();
+  } else if (redesenhar === 'tudo') tudo();
   else if (redesenhar === 'topo') desenharTopo();
   else if (redesenhar === 'painel') desenharPainel();
   else if (redesenhar === 'sel') {

@@ -40,31 +40,32 @@ Clipe cauda(const Projeto& p, const Faixa& f, const Clipe& o, double ini, double
 
 void resolverSobreposicao(Projeto& p, std::size_t fi, const std::string& cid) {
     Faixa& f = p.faixas[fi];
-    const auto it = std::find_if(f.clipes.begin(), f.clipes.end(), [&](const Clipe& c) { return c.id == cid; });
-    if (it == f.clipes.end()) return;
+    auto& cl = f.clipes;
+    const auto it = std::find_if(cl.begin(), cl.end(), [&](const Clipe& c) { return c.id == cid; });
+    if (it == cl.end()) return;
     const double ini = it->ini, e = it->ini + it->comp;
-    std::vector<Clipe> r;
-    r.reserve(f.clipes.size() + 1);
-    for (auto& o : f.clipes) {
-        if (o.id == cid) {
-            r.push_back(std::move(o));
-            continue;
-        }
+    // In place: only the clips under the new one move in the list.
+    for (std::size_t k = 0; k < cl.size(); ++k) {
+        Clipe& o = cl[k];
+        if (o.id == cid) continue;
         const double oe = o.ini + o.comp;
-        if (oe <= ini || o.ini >= e) {
-            r.push_back(std::move(o));
-        } else if (o.ini < ini) {
-            const bool passa = oe > e;
-            Clipe resto = passa ? cauda(p, f, o, e, oe - e, e - o.ini) : Clipe{};
-            o.comp = ini - o.ini;
-            r.push_back(std::move(o));
-            if (passa) r.push_back(std::move(resto));
+        if (oe <= ini || o.ini >= e) continue;
+        if (o.ini < ini) {
+            if (oe > e) {
+                Clipe resto = cauda(p, f, o, e, oe - e, e - o.ini);
+                o.comp = ini - o.ini;
+                cl.insert(cl.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(resto));
+                ++k;
+            } else {
+                o.comp = ini - o.ini;
+            }
         } else if (oe > e) {
-            r.push_back(cauda(p, f, o, e, oe - e, e - o.ini));
+            cl[k] = cauda(p, f, o, e, oe - e, e - o.ini);
+        } else {
+            cl.erase(cl.begin() + static_cast<std::ptrdiff_t>(k));  // wholly under the new clip
+            --k;
         }
-        // else: wholly under the new clip, removed
     }
-    f.clipes = std::move(r);
 }
 
 bool tirarOitoCompassos(Projeto& p) {
