@@ -19,14 +19,21 @@ let fundosFeitos = '';  // the section backgrounds of the lanes, as drawn last
 let porDesenhar = [];  // {f, c, el, feito} of every clip of the arrangement drawn last
 let visiveisPendente = false;
 
-// Draws the miniatures of the clips within the visible span (and 400 px beyond each side).
+// Draws the miniatures of the clips within the visible area (and 400 px beyond each side).
 function desenharVisiveis() {
   visiveisPendente = false;
   const rolo = $('#rolo');
   const x0 = rolo.scrollLeft - 400, x1 = rolo.scrollLeft + rolo.clientWidth + 400;
+  const y0 = rolo.scrollTop - 200, y1 = rolo.scrollTop + rolo.clientHeight + 200;
   const px = est.px;
+  const alturas = new Map();  // lane -> its top in the view
   for (const m of porDesenhar) {
     if (m.feito || m.c.ini * px > x1 || (m.c.ini + m.c.comp) * px < x0) continue;
+    const pista = m.el.parentElement;
+    if (!pista) continue;
+    let y = alturas.get(pista);
+    if (y === undefined) alturas.set(pista, (y = pista.parentElement.offsetTop));
+    if (y > y1 || y + 54 < y0) continue;
     m.feito = true;
     const canvas = document.createElement('canvas');
     m.el.insertBefore(canvas, m.el.querySelector('.borda'));
@@ -132,12 +139,17 @@ function regua(p, px, larg) {
     estilo: { left: p.loop.ini * px + 'px', width: (p.loop.fim - p.loop.ini) * px + 'px' },
   }));
   const partes = [];
+  const div = (classe, left, texto) => {
+    const d = document.createElement('div');
+    d.className = classe;
+    d.style.left = left + 'px';
+    if (texto) d.textContent = texto;
+    partes.push(d);
+  };
   for (let b = 0; b <= p.compassos; b++) {
     const frase = b % 8 === 0;
-    partes.push(el('div', { classe: 'tique' + (frase ? ' frase' : ''), estilo: { left: b * px + 'px' } }));
-    if (b < p.compassos && (frase || px >= 22 || b % 4 === 0)) {
-      partes.push(el('div', { classe: 'num' + (frase ? ' frase' : ''), texto: String(b + 1), estilo: { left: b * px + 'px' } }));
-    }
+    div(frase ? 'tique frase' : 'tique', b * px);
+    if (b < p.compassos && (frase || px >= 22 || b % 4 === 0)) div(frase ? 'num frase' : 'num', b * px, String(b + 1));
   }
   r.append(...partes);
   return r;
