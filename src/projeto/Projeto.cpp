@@ -15,7 +15,7 @@ namespace {
 using Chaves = std::initializer_list<std::string_view>;
 
 Json extras(const Json& j, Chaves conhecidas) {
-    Json r = Json::object();
+    Json r;  // null while there is nothing unknown
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool conhecida = false;
         for (auto c : conhecidas)

@@ -12,27 +12,28 @@
 
 namespace projeto {
 
-// Order-keeping JSON: fields are written in the record's own order, unknown ones after.
+// Order-keeping JSON: fields are written in the record's own order, unknown ones after. `extra`
+// stays null (no allocation) for the common record that has no unknown field.
 using Json = nlohmann::ordered_json;
 
 struct Tom {
     int raiz = 9;  // pitch class, 0 = C
     std::string modo = "menor";
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 };
 
 struct Loop {
     double ini = 0;
     double fim = 8;
     bool ligado = false;
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 };
 
 struct Secao {
     std::string nome;
     double ini = 0;
     double comp = 8;
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 };
 
 struct Nota {
@@ -40,7 +41,7 @@ struct Nota {
     double t = 0;     // start casa within the pattern
     double d = 1;     // length in casas
     std::optional<double> v;  // velocity 0..1; absent means 0.9
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 
     double vel() const { return v ? *v : 0.9; }
 };
@@ -66,7 +67,7 @@ struct Clipe {
     std::optional<bool> repetir;
     std::optional<double> offset;
     std::optional<double> ganho;
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 
     // Row of a voice, nullptr when the pattern has none.
     const Linha* linha(const std::string& voz) const;
@@ -106,7 +107,7 @@ struct Som {
     std::optional<double> fim;
     std::optional<std::string> modo;
     std::optional<bool> repetir;
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 };
 
 struct Efeito {
@@ -114,7 +115,7 @@ struct Efeito {
     std::string tipo;
     bool liga = true;
     Json p = Json::object();  // parameter name -> number, or text for choice parameters
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 
     // Numeric parameter, or `padrao` when absent or not a finite number.
     double num(const std::string& nome, double padrao) const;
@@ -149,7 +150,7 @@ struct Faixa {
     std::optional<std::vector<std::optional<Clipe>>> vivo;
     std::optional<bool> armada;
     std::optional<bool> ativa;  // run-time mark "_ativa"; recomputed by every mix update
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 
     // Points of an automation target, nullptr when none.
     const std::vector<Ponto>* pontos(const std::string& alvo) const;
@@ -158,7 +159,7 @@ struct Faixa {
 struct Master {
     bool ligado = false;
     std::string modo = "pista";
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 };
 
 struct Projeto {
@@ -173,7 +174,7 @@ struct Projeto {
     std::vector<Faixa> faixas;
     std::optional<Master> master;
     std::optional<std::string> nuvemId;
-    Json extra = Json::object();
+    Json extra;  // null until a file brings an unknown field
 
     Faixa* faixa(const std::string& id);
     const Faixa* faixa(const std::string& id) const;
