@@ -1,6 +1,6 @@
 // The clip editor's redraw in Chromium, against `r9ura servir --saida nula` (build/dev, or R9URA=path):
-// a 16-bar note clip with 400 notes selected, desenharEditor() timed with the layout it forces
-// (p50, p99 of 200 redraws), and the same with the next frame painted.
+// a 16-bar note clip with 400 notes selected, desenharEditor() timed with the style and layout it
+// forces (p50, p99 of 200 redraws), for the whole tab and for the clip alone.
 // Run: node bench/editor.mjs   (needs tests/web's npm install, which scripts/testar-tela.sh does)
 import { abrirTela, apagar, navegador, parar, pastaNova, servir } from '../tests/web/servidor.mjs';
 
@@ -21,23 +21,25 @@ try {
     await r9uvo.invocar('selecionar', { f: f.id, c: c.id });
     while (document.querySelectorAll('#editor .nota').length < 400) await new Promise((ok) => setTimeout(ok, 20));
     const quantil = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
-    const so = [], comQuadro = [];
-    for (let i = 0; i < 200; i++) {
-      const t0 = performance.now();
-      desenharEditor();
-      void document.body.offsetHeight;  // style and layout
-      so.push(performance.now() - t0);
-      await new Promise((ok) => requestAnimationFrame(() => ok()));
-      const t1 = performance.now();
-      desenharEditor();
-      await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
-      comQuadro.push(performance.now() - t1);
-    }
+    // Each redraw with the style and layout it forces: the whole tab (device panel and clip), and the
+    // clip alone (what a note drag redraws: the panel stays when nothing in it changed).
+    const medir = async (inteiro) => {
+      const xs = [];
+      for (let i = 0; i < 200; i++) {
+        if (inteiro) document.querySelector('#editor').replaceChildren();
+        const t0 = performance.now();
+        desenharEditor();
+        void document.body.offsetHeight;
+        xs.push(performance.now() - t0);
+        await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+      }
+      return { p50: quantil(xs, 0.5).toFixed(2), p99: quantil(xs, 0.99).toFixed(2) };
+    };
     return {
       notas: document.querySelectorAll('#editor .nota').length,
       linhas: document.querySelectorAll('#editor .tecla').length,
-      redesenhoMs: { p50: quantil(so, 0.5).toFixed(2), p99: quantil(so, 0.99).toFixed(2) },
-      redesenhoAteQuadroMs: { p50: quantil(comQuadro, 0.5).toFixed(2), p99: quantil(comQuadro, 0.99).toFixed(2) },
+      abaInteiraMs: await medir(true),
+      soOClipeMs: await medir(false),
     };
   });
   console.log(JSON.stringify(r, null, 2));

@@ -203,23 +203,43 @@ export function rollHtml(f, c) {
     algumaFora ? el('span', { classe: 'aviso-fora', texto: 'notas listradas estão fora do tom' }) : null,
     el('span', { classe: 'dica-roll', texto: 'clique cria, arraste estica · clique na nota apaga · arraste a nota move' }));
 
-  const teclas = el('div', { classe: 'roll-teclas' });
-  const grade = el('div', { classe: 'roll-grade', estilo: { width: len * 16 * CASA + 'px', height: linhas.length * LINHA + 'px' } });
+  // Rows and notes are made directly (a long clip has hundreds of notes); styles through the CSSOM,
+  // as the page's security policy allows no style in markup.
+  const nomes = est.nomesNotas || [];
+  const div = (classe) => {
+    const d = document.createElement('div');
+    d.className = classe;
+    return d;
+  };
+  const teclas = div('roll-teclas');
+  const grade = div('roll-grade');
+  grade.style.width = len * 16 * CASA + 'px';
+  grade.style.height = linhas.length * LINHA + 'px';
   linhas.forEach((p, i) => {
     const r = ((p % 12) + 12) % 12 === raiz;
     const fo = fora(p);
-    teclas.append(el('div', { classe: 'tecla' + (r ? ' raiz' : '') + (fo ? ' fora' : ''), 'data-tecla': String(p), texto: (est.nomesNotas || [])[p] || String(p) }));
-    if (r || fo) grade.append(el('div', { classe: r ? 'linha-raiz' : 'linha-fora', estilo: { top: i * LINHA + 'px' } }));
+    const t = div('tecla' + (r ? ' raiz' : '') + (fo ? ' fora' : ''));
+    t.dataset.tecla = p;
+    t.textContent = nomes[p] || String(p);
+    teclas.append(t);
+    if (r || fo) {
+      const l = div(r ? 'linha-raiz' : 'linha-fora');
+      l.style.top = i * LINHA + 'px';
+      grade.append(l);
+    }
   });
   notas.forEach((n, k) => {
     const i = indice.get(n.p);
     if (i === undefined) return;
-    grade.append(el('div', {
-      classe: 'nota' + (fora(n.p) ? ' fora' : ''), 'data-n': String(k), title: (est.nomesNotas || [])[n.p] || String(n.p),
-      estilo: { top: i * LINHA + 'px', left: n.t * CASA + 'px', width: n.d * CASA - 1 + 'px', opacity: String(0.45 + 0.55 * (n.v ?? 0.9)) },
-    }));
+    const d = div(fora(n.p) ? 'nota fora' : 'nota');
+    d.dataset.n = k;
+    d.title = nomes[n.p] || String(n.p);
+    d.style.cssText = `top:${i * LINHA}px;left:${n.t * CASA}px;width:${n.d * CASA - 1}px;opacity:${0.45 + 0.55 * (n.v ?? 0.9)}`;
+    grade.append(d);
   });
-  grade.append(el('div', { classe: 'roll-agulha', hidden: true }));
+  const agulha = div('roll-agulha');
+  agulha.hidden = true;
+  grade.append(agulha);
   const roll = el('div', { classe: 'roll', 'data-c': c.id }, el('div', { classe: 'roll-dentro' }, teclas, grade));
   return el('div', { classe: 'ed-corpo' }, topo, roll);
 }
@@ -329,6 +349,14 @@ export function desenharOndaSampler(f, regiao) {
 
 // ---- the tab -----------------------------------------------------------------------------------
 
+// What the device panel shows, as text: the track without its clips and the catalogues it lists.
+function chaveDev(f) {
+  const { clipes: _c, vivo: _v, autos: _a, ...resto } = f;
+  const id = f.som && f.som.amostra;
+  const a = id && est.amostras && est.amostras[id];
+  return JSON.stringify([resto, a ? a.nome : null, !!(id && est.ondas[id]), (est.presets || []).length, (est.nomesNotas || []).length]);
+}
+
 export function desenharEditor() {
   const ed = $('#editor');
   if (!ed || !est.p) return;
@@ -342,14 +370,20 @@ export function desenharEditor() {
   const c = clipeSel();
   const velho = ed.querySelector('.roll');
   const rolagem = velho ? { c: velho.dataset.c, top: velho.scrollTop, left: velho.scrollLeft } : null;
-  let dev, area;
-  if (f.tipo === 'bateria') { dev = devBateria(f); area = areaBateria(f, c); }
-  else if (f.tipo === 'synth') { dev = devSynth(f); area = areaNotas(f, c); }
-  else if (f.tipo === 'sampler') { dev = devSampler(f); area = areaNotas(f, c); }
-  else { dev = devAudio(f); area = areaAudio(f, c); }
-  ed.style.setProperty('--cor', f.cor);
-  ed.replaceChildren(el('div', { classe: 'ed', 'data-f': f.id }, dev, area));
-  if (f.tipo === 'sampler') desenharOndaSampler(f);
+  const area = f.tipo === 'bateria' ? areaBateria(f, c) : f.tipo === 'audio' ? areaAudio(f, c) : areaNotas(f, c);
+  // The device panel stays when nothing it shows changed (a note drag redraws the clip only).
+  const chave = chaveDev(f);
+  const grade = ed.querySelector(':scope > .ed');
+  if (grade && grade.dataset.f === f.id && grade.firstChild && grade.firstChild.chave === chave) {
+    grade.lastChild.replaceWith(area);
+  } else {
+    const dev = { bateria: devBateria, synth: devSynth, sampler: devSampler }[f.tipo] || devAudio;
+    const d = dev(f);
+    d.chave = chave;
+    ed.style.setProperty('--cor', f.cor);
+    ed.replaceChildren(el('div', { classe: 'ed', 'data-f': f.id }, d, area));
+    if (f.tipo === 'sampler') desenharOndaSampler(f);
+  }
   if (f.tipo === 'audio') desenharOnda(f, c);
   const roll = ed.querySelector('.roll');
   if (roll) {
