@@ -99,6 +99,24 @@ describe('o editor de clipes', () => {
     });
   });
 
+  test('tocando, a coluna da bateria e a agulha do roll andam', async () => {
+    await comTela(async (p) => {
+      await p.click('#bt-play');
+      await p.waitForSelector('#editor .casa.agora', { timeout: 8000 });
+      const colunas = await p.$$eval('#editor .casa.agora', (xs) => [...new Set(xs.map((x) => x.dataset.s))]);
+      assert.equal(colunas.length, 1);
+      assert.equal(await p.locator('#editor .casa.agora').count(), 5, 'one step per voice');
+      await p.click('#bt-play');
+      await p.waitForFunction(() => !document.querySelector('#editor .casa.agora'));
+      // The bass clip plays from bar 9: the roll's playhead shows while the song is inside it.
+      await escolher(p, 1, 0);
+      await p.evaluate(() => r9uvo.tocar(8 * 16));
+      await p.waitForSelector('#editor .roll-agulha:not([hidden])', { timeout: 8000 });
+      await p.evaluate(() => r9uvo.parar());
+      await p.waitForSelector('#editor .roll-agulha[hidden]', { state: 'attached' });
+    });
+  });
+
   test('painéis do synth, do sampler e do áudio', async () => {
     await comTela(async (p) => {
       await escolher(p, 1, 0);
