@@ -79,23 +79,27 @@ function devBateria(f) {
     mix(f));
 }
 
+// Slider rows of a sound: label, key, minimum, maximum, step, value when the field is unset.
+const CTL_SYNTH = [
+  ['Vozes', 'vozes', 1, 5, 1], ['Desafinar', 'det', 0, 40, 1], ['Sub', 'sub', 0, 1, 0.05, 0],
+  ['Filtro', 'corte', 60, 8000, 10], ['Ressonância', 'reso', 0.5, 18, 0.5], ['Envelope', 'env', 0, 6000, 50],
+  ['Decai filtro', 'decai', 0.02, 2, 0.01], ['Ataque', 'ataque', 0.001, 1, 0.001], ['Solta', 'solta', 0.01, 2, 0.01],
+  ['Nível', 'nivel', 0, 0.8, 0.01],
+];
+const CTL_SAMPLER = [
+  ['Início', 'ini', 0, 0.99, 0.001, 0], ['Fim', 'fim', 0.01, 1, 0.001, 1], ['Transpor', 'transpor', -24, 24, 1, 0],
+  ['Ataque', 'ataque', 0.001, 1, 0.001], ['Solta', 'solta', 0.01, 2, 0.01], ['Filtro', 'corte', 60, 18000, 10],
+  ['Ressonância', 'reso', 0.5, 18, 0.5], ['Nível', 'nivel', 0, 1.5, 0.01],
+];
+const controles = (tabela, s) => tabela.map(([r, k, min, max, passo, padrao]) => ctl(r, k, min, max, passo, s[k] ?? padrao));
+
 const ONDAS = [['tabela', 'Wavetable'], ['sawtooth', 'Serra'], ['square', 'Quadrada'], ['triangle', 'Triângulo'], ['sine', 'Seno']];
 
 function devSynth(f) {
   const s = f.som || {};
   const linhas = [];
   if (s.forma === 'tabela') linhas.push(ctl('Posição', 'pos', 0, 1, 0.01, s.pos ?? 0.5));
-  linhas.push(
-    ctl('Vozes', 'vozes', 1, 5, 1, s.vozes),
-    ctl('Desafinar', 'det', 0, 40, 1, s.det),
-    ctl('Sub', 'sub', 0, 1, 0.05, s.sub ?? 0),
-    ctl('Filtro', 'corte', 60, 8000, 10, s.corte),
-    ctl('Ressonância', 'reso', 0.5, 18, 0.5, s.reso),
-    ctl('Envelope', 'env', 0, 6000, 50, s.env),
-    ctl('Decai filtro', 'decai', 0.02, 2, 0.01, s.decai),
-    ctl('Ataque', 'ataque', 0.001, 1, 0.001, s.ataque),
-    ctl('Solta', 'solta', 0.01, 2, 0.01, s.solta),
-    ctl('Nível', 'nivel', 0, 0.8, 0.01, s.nivel));
+  linhas.push(...controles(CTL_SYNTH, s));
   return el('div', { classe: 'dev' }, ...cabecalho(f, 'Synth Q9', 'Wavetable e subtrativo: onda, filtro com envelope e volume. Troque o Som para ouvir os presets.'),
     campo('Som', selecao({ 'data-preset': '1' }, (est.presets || []).map((p) => [p.chave, p.nome]), s.preset)),
     campo('Onda', selecao({ 'data-som-sel': 'forma' }, ONDAS, s.forma)),
@@ -119,14 +123,7 @@ function devSampler(f) {
       campo('Nota raiz', selecao({ 'data-som-sel': 'raiz' }, notas, s.raiz)),
       campo('Modo', selecao({ 'data-som-sel': 'modo' }, [['nota', 'Segue a nota'], ['umTiro', 'Um tiro (toca inteiro)']], s.modo)),
       el('label', { classe: 'chk' }, el('input', { type: 'checkbox', 'data-som-chk': 'repetir', checked: !!s.repetir }), 'Repetir enquanto a nota durar'),
-      ctl('Início', 'ini', 0, 0.99, 0.001, s.ini ?? 0),
-      ctl('Fim', 'fim', 0.01, 1, 0.001, s.fim ?? 1),
-      ctl('Transpor', 'transpor', -24, 24, 1, s.transpor ?? 0),
-      ctl('Ataque', 'ataque', 0.001, 1, 0.001, s.ataque),
-      ctl('Solta', 'solta', 0.01, 2, 0.01, s.solta),
-      ctl('Filtro', 'corte', 60, 18000, 10, s.corte),
-      ctl('Ressonância', 'reso', 0.5, 18, 0.5, s.reso),
-      ctl('Nível', 'nivel', 0, 1.5, 0.01, s.nivel));
+      ...controles(CTL_SAMPLER, s));
   }
   return el('div', { classe: 'dev' }, ...cabecalho(f, 'Sampler Q9', 'Um som gravado vira instrumento: cada nota toca ele mais grave ou mais agudo.'),
     ...partes, mix(f));
