@@ -1,15 +1,21 @@
 // The clip editor's redraw in Chromium, against `r9ura servir --saida nula` (build/dev, or R9URA=path):
-// a 16-bar note clip with 400 notes selected, desenharEditor() timed with the style and layout it
-// forces (p50, p99 of 200 redraws), for the whole tab and for the clip alone.
+// a 16-bar note clip with 400 notes selected, desenharEditor() with the style and layout it forces,
+// for the whole tab and for the clip alone (what a note drag redraws). Two figures per case, p50
+// and p99 of 200 redraws: the wall time in the page, and the main thread's own time (script, style
+// and layout in thread ticks, from the DevTools performance metrics), which a busy machine does not
+// inflate.
 // Run: node bench/editor.mjs   (needs tests/web's npm install, which scripts/testar-tela.sh does)
 import { abrirTela, apagar, navegador, parar, pastaNova, servir } from '../tests/web/servidor.mjs';
+
+const quantil = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
+const fig = (xs) => ({ p50: quantil(xs, 0.5).toFixed(2), p99: quantil(xs, 0.99).toFixed(2) });
 
 const browser = await navegador();
 const dados = pastaNova();
 const s = await servir(dados);
 try {
   const p = await abrirTela(browser, s);
-  const r = await p.evaluate(async () => {
+  const info = await p.evaluate(async () => {
     const { desenharEditor } = await import('./editor.js');
     // 400 notes over 16 bars, in and out of the key, on the bass track's first clip.
     const notas = [];
@@ -20,29 +26,35 @@ try {
     await r9uvo.invocar('soTom', { valor: false });
     await r9uvo.invocar('selecionar', { f: f.id, c: c.id });
     while (document.querySelectorAll('#editor .nota').length < 400) await new Promise((ok) => setTimeout(ok, 20));
-    const quantil = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
-    // Each redraw with the style and layout it forces: the whole tab (device panel and clip), and the
-    // clip alone (what a note drag redraws: the panel stays when nothing in it changed).
-    const medir = async (inteiro) => {
-      const xs = [];
-      for (let i = 0; i < 200; i++) {
-        if (inteiro) document.querySelector('#editor').replaceChildren();
-        const t0 = performance.now();
-        desenharEditor();
-        void document.body.offsetHeight;
-        xs.push(performance.now() - t0);
-        await new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
-      }
-      return { p50: quantil(xs, 0.5).toFixed(2), p99: quantil(xs, 0.99).toFixed(2) };
+    // One redraw; answers its wall time.
+    window.__redesenhar = (inteiro) => {
+      if (inteiro) document.querySelector('#editor').replaceChildren();
+      const t0 = performance.now();
+      desenharEditor();
+      void document.body.offsetHeight;  // style and layout
+      return performance.now() - t0;
     };
-    return {
-      notas: document.querySelectorAll('#editor .nota').length,
-      linhas: document.querySelectorAll('#editor .tecla').length,
-      abaInteiraMs: await medir(true),
-      soOClipeMs: await medir(false),
-    };
+    return { notas: document.querySelectorAll('#editor .nota').length, linhas: document.querySelectorAll('#editor .tecla').length };
   });
-  console.log(JSON.stringify(r, null, 2));
+  const cdp = await p.context().newCDPSession(p);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  const proprio = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
+    return (m.ScriptDuration + m.LayoutDuration + m.RecalcStyleDuration) * 1000;
+  };
+  const medir = async (inteiro) => {
+    const parede = [], cpu = [];
+    for (let i = 0; i < 200; i++) {
+      const antes = await proprio();
+      const { result } = await cdp.send('Runtime.evaluate', { expression: `__redesenhar(${inteiro})`, returnByValue: true });
+      cpu.push(await proprio() - antes);
+      parede.push(result.value);
+      await p.evaluate(() => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0))));
+    }
+    return { paredeMs: fig(parede), threadMs: fig(cpu) };
+  };
+  console.log(JSON.stringify({ ...info, abaInteira: await medir(true), soOClipe: await medir(false) }, null, 2));
 } finally {
   await parar(s);
   apagar(dados);
