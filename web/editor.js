@@ -293,9 +293,13 @@ function envelope(g, picos, w, h, margem, cor) {
   }
 }
 
+// A waveform drawn before its overview arrived: the sample id, drawn again when it comes.
+let ondaEsperada = null;
+
 export function desenharOnda(f, c) {
   const cv = $('#editor canvas.onda:not(.onda-sampler)');
   const onda = c && c.amostra && est.ondas[c.amostra];
+  if (cv && !onda && c) ondaEsperada = c.amostra;
   if (!cv || !onda) return;
   const g = cv.getContext('2d');
   const w = cv.width, h = cv.height, dur = onda.seg || 1;
@@ -319,7 +323,10 @@ export function desenharOndaSampler(f, regiao) {
   const g = cv.getContext('2d');
   const w = cv.width, h = cv.height;
   g.clearRect(0, 0, w, h);
-  if (!onda) return;
+  if (!onda) {
+    ondaEsperada = s.amostra || null;
+    return;
+  }
   const ini = (regiao ? regiao.ini : s.ini) ?? 0, fim = (regiao ? regiao.fim : s.fim) ?? 1;
   const xi = Math.round(ini * w), xf = Math.round(fim * w);
   g.fillStyle = 'rgba(0,0,0,0.55)';
@@ -365,6 +372,7 @@ export function desenharEditor() {
     return;
   }
   const c = clipeSel();
+  ondaEsperada = null;
   const velho = ed.querySelector('.roll');
   const rolagem = velho ? { c: velho.dataset.c, top: velho.scrollTop, left: velho.scrollLeft } : null;
   const area = f.tipo === 'bateria' ? areaBateria(f, c) : f.tipo === 'audio' ? areaAudio(f, c) : areaNotas(f, c);
@@ -531,6 +539,11 @@ export function quadroEditor(pos, tocando) {
   if (!ed || ed.hidden) return;
   const c = clipeSel();
   const f = faixaSel();
+  if (ondaEsperada && est.ondas[ondaEsperada] && f) {
+    ondaEsperada = null;
+    if (f.tipo === 'sampler') desenharOndaSampler(f);
+    else if (f.tipo === 'audio') desenharOnda(f, c);
+  }
   const casa = Math.floor(pos);
   const dentro = tocando && c && casa >= c.ini * 16 && casa < (c.ini + c.comp) * 16;
   const s = casa % 16;
