@@ -267,12 +267,12 @@ std::optional<Json> Aplicacao::comandoEditor(const std::string& c, const Json& a
         const Json* v = campo(args, "v");
         Faixa& f = p_.faixas[i];
         if (!f.som || (f.tipo != "synth" && f.tipo != "sampler")) throw ErroApp("Esta faixa não tem esse controle.");
-        parcial_ = i;
         if (k == "forma" && f.tipo == "synth") {
             static const char* const FORMAS[] = {"tabela", "sawtooth", "square", "triangle", "sine"};
             const std::string forma = v && v->is_string() ? v->get<std::string>() : "";
             if (std::find(std::begin(FORMAS), std::end(FORMAS), forma) == std::end(FORMAS))
                 throw ErroApp("Onda desconhecida: " + forma);
+            parcial_ = i;
             mudar([i, forma](projeto::Projeto& p) {
                 Som& s = *p.faixas[i].som;
                 s.forma = forma;
@@ -281,11 +281,13 @@ std::optional<Json> Aplicacao::comandoEditor(const std::string& c, const Json& a
         } else if (k == "modo" && f.tipo == "sampler") {
             const std::string modo = v && v->is_string() ? v->get<std::string>() : "";
             if (modo != "nota" && modo != "umTiro") throw ErroApp("Modo desconhecido: " + modo);
+            parcial_ = i;
             mudar([i, modo](projeto::Projeto& p) { p.faixas[i].som->modo = modo; }, true, nullptr);
         } else if (k == "raiz" && f.tipo == "sampler") {
             const auto r = numeroSolto(v);
             if (!r) throw ErroApp("Nota raiz inválida.");
             const int raiz = std::clamp(inteiro(*r), 24, 96);
+            parcial_ = i;
             mudar([i, raiz](projeto::Projeto& p) { p.faixas[i].som->raiz = raiz; }, true, nullptr,
                   previaDepois(f.id, raiz));
         } else {

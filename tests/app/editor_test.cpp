@@ -303,6 +303,10 @@ TEST_F(Editor, EscolhasDoSom) {
     EXPECT_EQ(faixa(1).som->forma, "tabela");
     EXPECT_EQ(faixa(1).som->pos, 0.5);
     EXPECT_THROW(a.executar("somEscolher", {{"f", ids[1]}, {"k", "forma"}, {"v", "ruido"}}), ErroApp);
+    // A refusal leaves no mark on the next change's event: the tempo reaches the screen.
+    a.executar("bpm", {{"valor", 130}});
+    ASSERT_TRUE(ultimoEstado(ev).contains("pTopo"));
+    EXPECT_EQ(ultimoEstado(ev)["pTopo"]["bpm"], 130);
     // The sampler's root comes from the select as text and is stored as a number; it sounds.
     ev.lista.clear();
     a.executar("somEscolher", {{"f", ids[2]}, {"k", "raiz"}, {"v", "62"}});
