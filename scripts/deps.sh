@@ -13,6 +13,7 @@ PACOTES=(
   libebur128-dev
   bpm-tools aubio-tools soundstretch  # scripts/comparar-bpm.py, scripts/comparar-esticar.sh
   chromium fonts-noto-color-emoji fonts-dejavu-core  # the screen's tests (tests/web, playwright-core from npm)
+  sqlite3  # tests/web/semear.mjs writes a working copy into a data folder
   python3-numpy ffmpeg  # scripts/gerar-mixes-master.py, scripts/medir-teto.py
 )
 

@@ -178,6 +178,35 @@ private:
     // Clip editor (editor.cpp).
     std::optional<Json> comandoEditor(const std::string& c, const Json& args);
     void estadoEditor(Json& e) const;
+    struct ArrastoNota {
+        std::string f, c;       // track and clip ids
+        std::size_t n = 0;      // index of the note in the clip's notes
+        bool nova = false;      // drawn by this drag (else grabbed)
+        bool saiu = false;      // the pointer left its first cell
+        int col0 = 0, p0 = 0;   // first cell
+        double t0 = 0;          // the grabbed note's start
+    };
+    struct ClipeAchado {
+        std::size_t i;          // track index
+        projeto::Clipe* c;
+        std::optional<std::size_t> k;  // index in the arrangement's clips (none in a live slot)
+    };
+    ClipeAchado acharClipe(const Json& args);
+    std::size_t acharFaixa(const Json& args) const;
+    // A preview through the engine with the mix it holds; previaDepois gives what plays it once the
+    // plan of the change being made is in (a new sound).
+    void ouvirPrevia(const std::string& fid, int vozOuNota);
+    Depois previaDepois(const std::string& fid, int vozOuNota);
+    void mudarClipe(const ClipeAchado& a, const std::function<void(projeto::Clipe&)>& mudanca, bool historico,
+                    const char* redesenhar);
+    void deslizarNaFaixa(std::size_t i, const std::function<void(projeto::Faixa&)>& mudanca);
+    Json editorNota(const std::string& c, const Json& args);
+    Json editorAudio(const std::string& c, const Json& args);
+    bool soTom_ = true;
+    double durNota_ = 2;
+    std::map<std::string, int> baseRoll_;
+    std::optional<Json> alvoAudio_;
+    std::optional<ArrastoNota> arrastoNota_;
     // Mixer, effect rack and automation lanes (mixer.cpp).
     std::optional<Json> comandoMixer(const std::string& c, const Json& args);
     void estadoMixer(Json& e) const;
