@@ -173,8 +173,6 @@ private:
     Json vivoJson();
     void emitirVivo();
     void vivoParaArranjo();
-    // Where an audio file chosen next goes: track (none: the import picks one) and bar.
-    std::optional<std::pair<std::optional<std::string>, double>> alvoAudio_;
     // Clip editor (editor.cpp).
     std::optional<Json> comandoEditor(const std::string& c, const Json& args);
     void estadoEditor(Json& e) const;

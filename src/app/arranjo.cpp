@@ -257,7 +257,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
         const projeto::Faixa& f = p_.faixas[fi];
         double b = std::floor(std::max(0.0, numeroDe(args, "compasso")));
         if (f.tipo == "audio") {
-            alvoAudio_ = {f.id, b};
+            alvoAudio_ = Json{{"f", f.id}, {"compasso", b}};
             return Json{{"escolherAudio", true}};
         }
         b = std::floor(b / 4) * 4;
@@ -355,7 +355,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
             throw ErroApp("Tipo de faixa desconhecido: " + tipo);
         if (tipo == "audio") {
             // The import makes or reuses an audio track, at the playhead's bar.
-            alvoAudio_ = {std::nullopt, std::floor(pos_ / 16)};
+            alvoAudio_ = Json{{"f", nullptr}, {"compasso", std::floor(pos_ / 16)}};
             return Json{{"escolherAudio", true}};
         }
         projeto::Faixa f = projeto::faixaNova(tipo, static_cast<int>(p_.faixas.size()));
@@ -643,8 +643,6 @@ void Aplicacao::vivoParaArranjo() {
     }
 }
 
-void Aplicacao::estadoArranjo(Json& e) const {
-    e["alvoAudio"] = alvoAudio_ ? Json{{"f", opcional(alvoAudio_->first)}, {"compasso", alvoAudio_->second}} : Json(nullptr);
-}
+void Aplicacao::estadoArranjo(Json& /*e*/) const {}
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // screen sends musical units (casa, pitch, value); every rule is here. docs/editor.md lists them.
 #include "app/Aplicacao.h"
 #include "app/args.h"
+#include "app/arranjo.h"
 #include "ia/gerar.h"
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
@@ -122,47 +123,6 @@ std::string secaoDe(const projeto::Projeto& p, const Clipe& c) {
     for (const auto& s : p.secoes)
         if (c.ini >= s.ini && c.ini < s.ini + s.comp) return s.nome;
     return "Groove";
-}
-
-// A deep copy of `o` with a new id from bar `ini`, `comp` bars long, `desloc` bars of `o` before it.
-Clipe cauda(const projeto::Projeto& p, const Faixa& f, const Clipe& o, double ini, double comp, double desloc) {
-    Clipe c = o;
-    c.id = projeto::novoId("c");
-    c.ini = ini;
-    c.comp = comp;
-    if (projeto::temNotas(f) && c.notas) {
-        const double T = casasPadrao(c);
-        const double s = std::fmod(desloc * projeto::PASSOS, T);
-        for (auto& n : *c.notas) n.t = std::fmod(n.t - s + T, T);
-    }
-    if (f.tipo == "audio") {
-        const double r = c.ajustar.value_or(false) && c.bpmOrig && *c.bpmOrig > 0 ? p.bpm / *c.bpmOrig : 1;
-        c.offset = c.offset.value_or(0) + desloc * (240 / p.bpm) * r;
-    }
-    return c;
-}
-
-// Clip `k` of track `f` was just laid: it wins over the others it covers, which are cut, split or
-// removed. Live slots are not touched.
-void resolverSobreposicao(const projeto::Projeto& p, Faixa& f, std::size_t k) {
-    const Clipe c = f.clipes[k];
-    const double e = c.ini + c.comp;
-    std::vector<Clipe> lista;
-    for (std::size_t j = 0; j < f.clipes.size(); ++j) {
-        Clipe& o = f.clipes[j];
-        const double oe = o.ini + o.comp;
-        if (j == k || oe <= c.ini || o.ini >= e) {
-            lista.push_back(std::move(o));
-        } else if (o.ini < c.ini) {
-            Clipe resto = oe > e ? cauda(p, f, o, e, oe - e, e - o.ini) : Clipe{};
-            o.comp = c.ini - o.ini;
-            lista.push_back(std::move(o));
-            if (oe > e) lista.push_back(std::move(resto));
-        } else if (oe > e) {
-            lista.push_back(cauda(p, f, o, e, oe - e, e - o.ini));
-        }
-    }
-    f.clipes = std::move(lista);
 }
 
 }  // namespace
@@ -577,12 +537,9 @@ Json Aplicacao::editorAudio(const std::string& c, const Json& args) {
         const std::string id = cl.id;
         parcial_ = i;
         mudar([i, id, comp, a](projeto::Projeto& p) {
-            Faixa& fx = p.faixas[i];
             a.c->comp = comp;
             a.c->repetir = false;
-            if (!a.k) return;
-            for (std::size_t k = 0; k < fx.clipes.size(); ++k)
-                if (fx.clipes[k].id == id) return resolverSobreposicao(p, fx, k);
+            if (a.k) arranjo::resolverSobreposicao(p, i, id);
         });
         return Json::object();
     }
