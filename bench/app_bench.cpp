@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -99,6 +100,38 @@ void BM_CopiaDeTrabalhoGrande(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_CopiaDeTrabalhoGrande)->Unit(benchmark::kMillisecond);
+
+// A mixer fader dragged while the song plays: from the application receiving a value to the value
+// being in the engine's queue (the engine applies its queue at the start of every 128-frame
+// quantum: tests/host TempoReal.NivelNoProximoQuantum). The change's plan still follows on the
+// planner, off this path; "planoMs" is what waiting for it would cost each value.
+void BM_FaderTocando(benchmark::State& st) {
+    Banco banco;
+    Mudo mudo;
+    app::OpcoesAplicacao o;
+    o.abrirSaida = [](audio::AudioContext&) { return std::make_unique<SaidaMuda>(); };
+    app::Aplicacao a(std::move(o), mudo);
+    a.iniciar();
+    if (st.range(0)) a.trocarProjeto(grande(), "");
+    a.executar("tocar", {});
+    a.sincronizar();
+    const std::string fid = a.projeto().faixas[1].id;
+    double v = 0, plano = 0;
+    std::int64_t n = 0;
+    for (auto _ : st) {
+        v = v > 0.9 ? 0.1 : v + 0.01;
+        a.executar("mixer", {{"f", fid}, {"campo", "vol"}, {"valor", v}});
+        st.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        a.esperarPlano();
+        plano += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
+        st.ResumeTiming();
+    }
+    a.executar("mixerFim", {});
+    st.counters["planoMs"] = n ? plano / static_cast<double>(n) : 0;
+}
+BENCHMARK(BM_FaderTocando)->Arg(0)->Arg(1)->ArgName("grande")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -27,7 +27,8 @@ function faixaRange(rotulo, campo, valor, min, max) {
 
 function faderComMedidor(campo, valor, max, rotulo) {
   return el('div', { classe: 'fader' },
-    el('input', { type: 'range', 'data-m': campo, min: '0', max: String(max), step: '0.01', value: String(valor), 'aria-label': rotulo }),
+    el('div', { classe: 'trilho' },
+      el('input', { type: 'range', 'data-m': campo, min: '0', max: String(max), step: '0.01', value: String(valor), 'aria-label': rotulo })),
     el('canvas', { width: '14', height: '120', classe: 'medidor-v' }));
 }
 
@@ -46,14 +47,42 @@ function tira(f) {
       el('button', { classe: 's' + (f.solo ? ' on' : ''), 'data-m': 'solo', texto: 'S', title: 'Solo' })));
 }
 
+// The strips' layout depends only on which tracks there are, in order, and their kinds: when those
+// are as drawn, a redraw sets values, names and switches in place (range inputs are what costs
+// layout).
+function assinatura(p) {
+  return p.faixas.map((f) => f.id + ':' + f.tipo).join('|');
+}
+
+function atualizarTira(c, f) {
+  c.classList.toggle('sel', f.id === est.sel.f);
+  c.style.setProperty('--cor', f.cor);
+  const h = c.querySelector('h3');
+  if (h.textContent !== f.nome) { h.textContent = f.nome; h.title = f.nome; }
+  for (const i of c.querySelectorAll('input[data-m]')) {
+    const v = String(f[i.dataset.m]);
+    if (i.value !== v) i.value = v;
+  }
+  c.querySelector('button.m').classList.toggle('on', !!f.mudo);
+  c.querySelector('button.s').classList.toggle('on', !!f.solo);
+}
+
 export function desenharMixer() {
   const p = est.p;
   if (!p) return;
+  const mesa = $('#mixer .mesa');
+  if (mesa && mesa.dataset.assinatura === assinatura(p)) {
+    const tiras = mesa.querySelectorAll('.canal[data-f]');
+    p.faixas.forEach((f, i) => atualizarTira(tiras[i], f));
+    const m = mesa.querySelector('.canal.mestre input[data-m="mestre"]');
+    if (m.value !== String(p.mestre)) m.value = String(p.mestre);
+    return;
+  }
   const mestre = el('div', { classe: 'canal mestre', vars: { '--cor': '#e8ecf0' } },
     el('h3', { texto: 'Master', title: 'Master' }),
     el('div', { classe: 'env' }, el('div', { classe: 'apagado env-nota', texto: 'Cola + limitador' })),
     faderComMedidor('mestre', p.mestre, 1.2, 'Volume do master'));
-  $('#mixer').replaceChildren(el('div', { classe: 'mesa' }, ...p.faixas.map(tira), mestre));
+  $('#mixer').replaceChildren(el('div', { classe: 'mesa', 'data-assinatura': assinatura(p) }, ...p.faixas.map(tira), mestre));
 }
 
 // Per animation frame while the mixer shows: the strips' meters.

@@ -158,6 +158,19 @@ std::vector<projeto::Ponto>& pontosDe(projeto::Faixa& f, const std::string& chav
 }  // namespace
 
 void Aplicacao::mixerDeslizar(std::optional<std::size_t> faixa, const std::string& campo, double valor) {
+    // Levels, pan and sends go to the engine first, so they sound at the next quantum, ahead of
+    // the plan the change compiles (the sidechain depth waits for the plan).
+    if (mv_ && !faixa) mv_->nivel("", motor::Nivel::mestre, valor);
+    if (mv_ && faixa && campo != "duck") {
+        const auto& f = p_.faixas[*faixa];
+        const bool algumSolo = std::any_of(p_.faixas.begin(), p_.faixas.end(), [](const auto& x) { return x.solo; });
+        const bool ouvida = !f.mudo && (!algumSolo || f.solo);
+        const motor::Nivel n = campo == "vol" ? motor::Nivel::vol
+                               : campo == "pan" ? motor::Nivel::pan
+                               : campo == "rev" ? motor::Nivel::rev
+                                                : motor::Nivel::eco;
+        mv_->nivel(f.id, n, n == motor::Nivel::vol && !ouvida ? 0.0 : valor);
+    }
     // One undo step per drag: the first value marks, "mixerFim" closes the session.
     if (!deslizando_) marcar();
     deslizando_ = true;
@@ -175,19 +188,6 @@ void Aplicacao::mixerDeslizar(std::optional<std::size_t> faixa, const std::strin
         else if (campo == "eco") f.eco = valor;
         else f.duck = valor;
     }, false, nullptr);
-    // Levels, pan and sends reach the engine at once, ahead of the plan the change compiles.
-    if (!mv_ || campo == "duck") return;
-    if (!faixa) {
-        mv_->nivel("", motor::Nivel::mestre, valor);
-        return;
-    }
-    const auto& f = p_.faixas[*faixa];
-    const bool algumSolo = std::any_of(p_.faixas.begin(), p_.faixas.end(), [](const auto& x) { return x.solo; });
-    const bool ouvida = !f.mudo && (!algumSolo || f.solo);
-    if (campo == "vol") mv_->nivel(f.id, motor::Nivel::vol, ouvida ? valor : 0.0);
-    else if (campo == "pan") mv_->nivel(f.id, motor::Nivel::pan, valor);
-    else if (campo == "rev") mv_->nivel(f.id, motor::Nivel::rev, valor);
-    else if (campo == "eco") mv_->nivel(f.id, motor::Nivel::eco, valor);
 }
 
 Json Aplicacao::autoInicio(const Json& args) {
