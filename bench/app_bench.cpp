@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -62,13 +63,20 @@ struct Banco {
     }
 };
 
+// An application that can open its (silent) output, booted.
+std::unique_ptr<app::Aplicacao> comSaida(Mudo& mudo) {
+    app::OpcoesAplicacao o;
+    o.abrirSaida = [](audio::AudioContext&) { return std::make_unique<SaidaMuda>(); };
+    auto a = std::make_unique<app::Aplicacao>(std::move(o), mudo);
+    a->iniciar();
+    return a;
+}
+
 void BM_MudarProjetoGrande(benchmark::State& st) {
     Banco banco;
     Mudo mudo;
-    app::OpcoesAplicacao o;
-    o.abrirSaida = [](audio::AudioContext&) { return std::make_unique<SaidaMuda>(); };
-    app::Aplicacao a(std::move(o), mudo);
-    a.iniciar();
+    auto pa = comSaida(mudo);
+    app::Aplicacao& a = *pa;
     a.trocarProjeto(grande(), "");
     a.executar("metro", {});  // opens the player: every change now compiles a plan
     a.executar("metro", {});
@@ -108,10 +116,8 @@ BENCHMARK(BM_CopiaDeTrabalhoGrande)->Unit(benchmark::kMillisecond);
 void BM_FaderTocando(benchmark::State& st) {
     Banco banco;
     Mudo mudo;
-    app::OpcoesAplicacao o;
-    o.abrirSaida = [](audio::AudioContext&) { return std::make_unique<SaidaMuda>(); };
-    app::Aplicacao a(std::move(o), mudo);
-    a.iniciar();
+    auto pa = comSaida(mudo);
+    app::Aplicacao& a = *pa;
     if (st.range(0)) a.trocarProjeto(grande(), "");
     a.executar("tocar", {});
     a.sincronizar();

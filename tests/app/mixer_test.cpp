@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace app;
@@ -24,6 +25,15 @@ std::size_t indice(const Aplicacao& a, const std::string& nome) {
 }
 
 const projeto::Faixa& faixa(const Aplicacao& a, const std::string& nome) { return a.projeto().faixas[indice(a, nome)]; }
+
+// The bass's automation lane, open on a target: the track's index and id.
+std::pair<std::size_t, std::string> abrirLane(Aplicacao& a, const std::string& alvo) {
+    const std::size_t i = indice(a, "Baixo");
+    const std::string fid = a.projeto().faixas[i].id;
+    a.executar("faixaAlternar", {{"f", fid}, {"campo", "auto"}});
+    a.executar("autoAlvo", {{"f", fid}, {"alvo", alvo}});
+    return {i, fid};
+}
 
 std::vector<projeto::Ponto> pontos(const projeto::Faixa& f, const std::string& chave) {
     const auto* p = f.pontos(chave);
@@ -201,12 +211,9 @@ TEST(Mixer, AlvoVistoCaiParaOPrimeiroComPontosOuVolume) {
 
 TEST_F(App, PontoArrastadoNuncaPassaOsVizinhos) {
     auto& a = abrir();
-    const std::size_t i = indice(a, "Baixo");
-    const std::string fid = a.projeto().faixas[i].id;
-    a.executar("faixaAlternar", {{"f", fid}, {"campo", "auto"}});
-    a.executar("autoAlvo", {{"f", fid}, {"alvo", "vol"}});
+    const auto [i, fid] = abrirLane(a, "vol");
     const double fim = a.projeto().compassos * 16;
-    // Three points made by clicks (the middle one grabbed and moved each time).
+    // Three points made by clicks.
     for (double c : {64.0, 128.0, 192.0}) {
         a.executar("autoInicio", {{"f", fid}, {"casa", c}, {"valor", 0.5}});
         a.executar("autoFim", Json::object());
@@ -241,10 +248,7 @@ TEST_F(App, PontoArrastadoNuncaPassaOsVizinhos) {
 
 TEST_F(App, CliqueCriaPontoUmPassoEAltNoUnicoTiraOAlvo) {
     auto& a = abrir();
-    const std::size_t i = indice(a, "Baixo");
-    const std::string fid = a.projeto().faixas[i].id;
-    a.executar("faixaAlternar", {{"f", fid}, {"campo", "auto"}});
-    a.executar("autoAlvo", {{"f", fid}, {"alvo", "pan"}});
+    const auto [i, fid] = abrirLane(a, "pan");
     const std::size_t passos = a.historia().tamanhoAtras();
 
     const Json r = a.executar("autoInicio", {{"f", fid}, {"casa", 37.6}, {"valor", 0.25}});
