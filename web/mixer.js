@@ -217,7 +217,8 @@ export function arrastarAuto(e) {
     return { casa: ((ev.clientX - r.left) / est.px) * 16, valor: 1 - (ev.clientY - r.top - 4) / 56 };
   };
   const ponto = e.target.closest('.auto-ponto');
-  let ativo = true;
+  let ativo = true;     // the application holds a point
+  let solto = false;    // the pointer is up: what is left goes with the drag's end
   let pendente = null;
   let enviando = false;
   const aoFim = (r) => { if (r && r.lane) redesenharLane(fid, r.lane); };
@@ -227,7 +228,7 @@ export function arrastarAuto(e) {
   });
   // Moves are sent one at a time, the newest position only.
   const enviar = () => {
-    if (enviando || !pendente || !ativo) return;
+    if (enviando || !pendente || !ativo || solto) return;
     const a = pendente;
     pendente = null;
     enviando = true;
@@ -242,12 +243,16 @@ export function arrastarAuto(e) {
     enviar();
   };
   const soltar = () => {
+    solto = true;
     window.removeEventListener('pointermove', mover);
     window.removeEventListener('pointerup', soltar);
     window.removeEventListener('pointercancel', soltar);
-    // The last position goes before the end of the drag.
-    fila = fila.then(() => (pendente && ativo ? cmd('autoMover', pendente) : null)).then((r) => {
+    // After the move in flight: the last position, then the end of the drag.
+    fila = fila.then(() => {
+      const a = pendente;
       pendente = null;
+      return a && ativo ? cmd('autoMover', a) : null;
+    }).then((r) => {
       if (r) aoFim(r);
       return ativo ? cmd('autoFim') : null;
     });

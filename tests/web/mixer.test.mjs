@@ -3,24 +3,12 @@
 // drawn, dragged and Alt-clicked away, and the strips' meters while the demo plays.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirTela, apagar, navegador, parar, pastaNova, servir } from './servidor.mjs';
+import { comTela as comTelaDe, navegador } from './servidor.mjs';
 
 let browser;
 before(async () => { browser = await navegador(); });
 after(async () => { await browser?.close(); });
-
-async function comTela(fn) {
-  const dados = pastaNova();
-  const s = await servir(dados);
-  try {
-    const p = await abrirTela(browser, s);
-    await fn(p);
-    assert.deepEqual(p.erros, []);
-  } finally {
-    await parar(s);
-    apagar(dados);
-  }
-}
+const comTela = (fn) => comTelaDe(browser, fn);
 
 const faixaId = (p, nome) => p.evaluate((n) => r9uvo.est.p.faixas.find((f) => f.nome === n).id, nome);
 const campoFaixa = (p, fid, campo) => p.evaluate(([f, c]) => r9uvo.est.p.faixas.find((x) => x.id === f)[c], [fid, campo]);
