@@ -158,8 +158,8 @@ std::vector<projeto::Ponto>& pontosDe(projeto::Faixa& f, const std::string& chav
 }  // namespace
 
 void Aplicacao::mixerDeslizar(std::optional<std::size_t> faixa, const std::string& campo, double valor) {
-    // Levels, pan and sends go to the engine first, so they sound at the next quantum, ahead of
-    // the plan the change compiles (the sidechain depth waits for the plan).
+    // Levels, pan and sends go straight to the engine, which sets them at its next quantum. (A
+    // value its full queue refuses comes with the plan at the drag's end, like every other.)
     if (mv_ && !faixa) mv_->nivel("", motor::Nivel::mestre, valor);
     if (mv_ && faixa && campo != "duck") {
         const auto& f = p_.faixas[*faixa];
@@ -171,23 +171,24 @@ void Aplicacao::mixerDeslizar(std::optional<std::size_t> faixa, const std::strin
                                                 : motor::Nivel::eco;
         mv_->nivel(f.id, n, n == motor::Nivel::vol && !ouvida ? 0.0 : valor);
     }
-    // One undo step per drag: the first value marks, "mixerFim" closes the session.
+    // One undo step per drag: the first value marks, "mixerFim" closes the session. A drag does not
+    // redraw, so its values send no mirror event either: the drag's end sends the state once. The
+    // plan follows at the drag's end too, except for the sidechain depth, which only a plan carries.
     if (!deslizando_) marcar();
     deslizando_ = true;
-    if (faixa) parcial_ = faixa;
-    else parcialTopo_ = true;
-    mudar([&](projeto::Projeto& p) {
-        if (!faixa) {
-            p.mestre = valor;
-            return;
-        }
-        auto& f = p.faixas[*faixa];
+    if (!faixa) {
+        p_.mestre = valor;
+    } else {
+        auto& f = p_.faixas[*faixa];
         if (campo == "vol") f.vol = valor;
         else if (campo == "pan") f.pan = valor;
         else if (campo == "rev") f.rev = valor;
         else if (campo == "eco") f.eco = valor;
         else f.duck = valor;
-    }, false, nullptr);
+    }
+    ++versaoP_;
+    if (campo == "duck") aplicarMix();
+    agendarSalvar();
 }
 
 Json Aplicacao::autoInicio(const Json& args) {
@@ -300,8 +301,9 @@ std::optional<Json> Aplicacao::comandoMixer(const std::string& c, const Json& ar
         return Json::object();
     }
     if (c == "mixerFim") {
-        // The drag's end: the arrangement's header sliders follow.
+        // The drag's end: the plan with its last values, and the arrangement's header sliders follow.
         deslizando_ = false;
+        aplicarMix();
         emitirEstado("tudo");
         return Json::object();
     }

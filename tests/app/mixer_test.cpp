@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,17 +94,28 @@ TEST_F(App, FaderEMasterSaoUmPassoPorArrasteDentroDosLimites) {
     EXPECT_THROW(a.executar("mixer", {{"f", "nao-existe"}, {"campo", "vol"}, {"valor", 1}}), ErroApp);
 }
 
-TEST_F(App, FaderTocandoChegaAoMotorSemEsperarOPlano) {
+// A drag's values go to the project (and the engine) without a mirror event each; its end sends
+// the state once.
+TEST_F(App, FaderTocandoSoOFimDoArrasteMandaOEstado) {
     auto& a = abrir(true);
     a.executar("tocar", Json::object());
     a.sincronizar();
     const std::string fid = faixa(a, "Baixo").id;
-    // The value is in the project at once, and nothing refuses it while a plan is compiled.
-    a.executar("mixer", {{"f", fid}, {"campo", "vol"}, {"valor", 0.2}});
+    auto estados = [&] {
+        return std::count_if(ev.lista.begin(), ev.lista.end(), [](const auto& e) { return e.first == "estado"; });
+    };
+    const auto antes = estados();
+    for (double v : {0.6, 0.4, 0.2}) a.executar("mixer", {{"f", fid}, {"campo", "vol"}, {"valor", v}});
     a.executar("mixer", {{"campo", "mestre"}, {"valor", 0.5}});
     EXPECT_DOUBLE_EQ(faixa(a, "Baixo").vol, 0.2);
     EXPECT_DOUBLE_EQ(a.projeto().mestre, 0.5);
+    EXPECT_EQ(estados(), antes);
     a.executar("mixerFim", Json::object());
+    EXPECT_EQ(estados(), antes + 1);
+    const Json e = ultimoEstado(ev);
+    EXPECT_EQ(e["redesenhar"], "tudo");
+    EXPECT_FALSE(e["deslizando"].get<bool>());
+    EXPECT_DOUBLE_EQ(e["p"]["faixas"][indice(a, "Baixo")]["vol"].get<double>(), 0.2);
     a.sincronizar();
 }
 
