@@ -73,8 +73,8 @@ public:
     bool notaLiga(const std::string& fid, int nota, double vel);
     bool notaSolta(const std::string& fid, int nota);
     bool ouvir(const std::string& fid, int vozOuNota);
-    // A mixer slider's value, ahead of the plan its change compiles: the engine sets it at the
-    // start of the next quantum (Motor::nivel).
+    // A mixer slider's value without a new plan: the engine sets it at the start of the next
+    // quantum (Motor::nivel). The next plan must carry the same value, or it brings its own back.
     bool nivel(const std::string& fid, Nivel campo, double v);
     Publicado estado() const noexcept;
     // Index of a track's strip in Publicado::picosFaixas, or -1 (no strip yet, or past MAX_PICOS).
