@@ -4,11 +4,14 @@
 #include "app/Aplicacao.h"
 #include "app/arranjo.h"
 #include "app/armazem.h"
+#include "audio/AudioContext.h"
 #include "projeto/fabrica.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,13 +65,24 @@ struct Banco {
     }
 };
 
+// An application that can open its (silent) output, booted. `ctx`: where the player's context goes
+// once it is made, for a caller that renders it.
+std::unique_ptr<app::Aplicacao> comSaida(Mudo& mudo, audio::AudioContext** ctx = nullptr) {
+    app::OpcoesAplicacao o;
+    o.abrirSaida = [ctx](audio::AudioContext& c) {
+        if (ctx) *ctx = &c;
+        return std::make_unique<SaidaMuda>();
+    };
+    auto a = std::make_unique<app::Aplicacao>(std::move(o), mudo);
+    a->iniciar();
+    return a;
+}
+
 void BM_MudarProjetoGrande(benchmark::State& st) {
     Banco banco;
     Mudo mudo;
-    app::OpcoesAplicacao o;
-    o.abrirSaida = [](audio::AudioContext&) { return std::make_unique<SaidaMuda>(); };
-    app::Aplicacao a(std::move(o), mudo);
-    a.iniciar();
+    auto pa = comSaida(mudo);
+    app::Aplicacao& a = *pa;
     a.trocarProjeto(grande(), "");
     a.executar("metro", {});  // opens the player: every change now compiles a plan
     a.executar("metro", {});
@@ -100,6 +114,34 @@ void BM_CopiaDeTrabalhoGrande(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_CopiaDeTrabalhoGrande)->Unit(benchmark::kMillisecond);
+
+// A mixer fader dragged while the song plays: the application's work for one value, which puts
+// the value in the engine's queue first (the engine applies its queue at the start of every
+// 128-frame quantum: tests/host TempoReal.NivelNoProximoQuantum). The plan follows at the drag's
+// end (BM_MudarProjetoGrande is what a plan per value would cost).
+void BM_FaderTocando(benchmark::State& st) {
+    Banco banco;
+    Mudo mudo;
+    audio::AudioContext* ctx = nullptr;
+    auto pa = comSaida(mudo, &ctx);
+    app::Aplicacao& a = *pa;
+    if (st.range(0)) a.trocarProjeto(grande(), "");
+    a.executar("tocar", {});
+    a.sincronizar();
+    std::vector<float> buf(2 * 128);
+    const std::string fid = a.projeto().faixas[1].id;
+    double v = 0;
+    for (auto _ : st) {
+        v = v > 0.9 ? 0.1 : v + 0.01;
+        a.executar("mixer", {{"f", fid}, {"campo", "vol"}, {"valor", v}});
+        st.PauseTiming();
+        ctx->renderInterleaved(buf.data(), 2, 128);  // the engine takes the value
+        st.ResumeTiming();
+    }
+    a.executar("mixerFim", {});
+    a.sincronizar();
+}
+BENCHMARK(BM_FaderTocando)->Arg(0)->Arg(1)->ArgName("grande")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

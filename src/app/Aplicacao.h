@@ -208,6 +208,17 @@ private:
     // Mixer, effect rack and automation lanes (mixer.cpp).
     std::optional<Json> comandoMixer(const std::string& c, const Json& args);
     void estadoMixer(Json& e) const;
+    // A mixer slider's value: one undo step per drag, and straight to the engine as well.
+    void mixerDeslizar(std::optional<std::size_t> faixa, const std::string& campo, double valor);
+    // An automation lane's point drag: the track, its target and the point held.
+    struct ArrastoAuto {
+        std::string f, chave;
+        std::size_t i = 0;
+    };
+    std::optional<ArrastoAuto> arrastoAuto_;
+    Json autoInicio(const Json& args);
+    Json autoMover(const Json& args);
+    void autoFim();
 
     OpcoesAplicacao opcoes_;
     Ouvinte& ouvinte_;

@@ -96,7 +96,8 @@ std::string texto(const Alvo& a, double v) {
         return std::string(v < 0 ? "esquerda " : "direita ") + projeto::enxuto(projeto::arred(std::fabs(v) * 100), 0);
     }
     if (a.un == "Hz") {
-        if (v >= 1000) {
+        // Decided on the value as shown: 999.6 Hz reads "1.0 kHz", never "1000 Hz".
+        if (projeto::arred(v) >= 1000) {
             char b[64];
             std::snprintf(b, sizeof b, "%.1f kHz", arredCasas(v / 1000, 1));
             return b;

@@ -360,6 +360,23 @@ void Motor::aplicarMix(const Plano& p, bool imediato) {
     poe(eco->delayTime(), std::min(2.0, 3.0 * p.segCasa()), imediato, agora);
 }
 
+void Motor::nivel(const std::string& fid, Nivel campo, double v) noexcept {
+    const double agora = ctx.currentTime();
+    if (campo == Nivel::mestre) {
+        poe(mestre->gain(), v, false, agora);
+        return;
+    }
+    Canal* c = canalExistente(fid);
+    if (!c) return;
+    switch (campo) {
+        case Nivel::vol: poe(c->vol->gain(), v, false, agora); break;
+        case Nivel::pan: poe(c->pan->pan(), v, false, agora); break;
+        case Nivel::rev: poe(c->rev->gain(), v, false, agora); break;
+        case Nivel::eco: poe(c->eco->gain(), v, false, agora); break;
+        case Nivel::mestre: break;
+    }
+}
+
 void Motor::bombear(const Plano& p, double t) noexcept {
     for (const auto& f : p.faixas) {
         if (f.duck == 0) continue;

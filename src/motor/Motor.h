@@ -109,6 +109,9 @@ struct Lancamento {
     double n = 0;
 };
 
+// A level the mixer's sliders move without a new plan (MotorVivo::nivel).
+enum class Nivel : std::uint8_t { vol, pan, rev, eco, mestre };
+
 struct OpcoesMotor {
     std::uint64_t semente = Aleatorio::SEMENTE_PADRAO;
     // Nodes put in the context's pools ahead of time, so that scheduling while rendering in real
@@ -167,6 +170,9 @@ public:
     // set at once when `imediato`, else glide from now with a 0.01 s time constant. Offline engines
     // first prepare and install what the plan needs; real-time ones have had it installed.
     void aplicarMix(const Plano& p, bool imediato = false);
+    // One level at once, gliding from now like a mix update: a strip's fader, pan or send (the
+    // strip of track `fid`; nothing when it has none), or the master's level (`fid` ignored).
+    void nivel(const std::string& fid, Nivel campo, double v) noexcept;
     // Sidechain dip of every ducking track at t.
     void bombear(const Plano& p, double t) noexcept;
 

@@ -199,6 +199,15 @@ bool MotorVivo::ouvir(const std::string& fid, int vozOuNota) {
     return enviar(c);
 }
 
+bool MotorVivo::nivel(const std::string& fid, Nivel campo, double v) {
+    Comando c;
+    c.tipo = Tipo::nivel;
+    c.fid = id(fid);
+    c.n = static_cast<int>(campo);
+    c.x = v;
+    return enviar(c);
+}
+
 Publicado MotorVivo::estado() const noexcept {
     Publicado e;
     e.tocando = tocando_.load(std::memory_order_acquire);
@@ -296,6 +305,7 @@ void MotorVivo::executar(Comando& c) noexcept {
             case Tipo::ouvir:
                 if (motor_.plano()) motor_.ouvir(*motor_.plano(), fidTmp_, c.n);
                 break;
+            case Tipo::nivel: motor_.nivel(fidTmp_, static_cast<Nivel>(c.n), c.x); break;
         }
     } catch (...) {
         ++motor_.falhas;

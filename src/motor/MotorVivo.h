@@ -73,6 +73,9 @@ public:
     bool notaLiga(const std::string& fid, int nota, double vel);
     bool notaSolta(const std::string& fid, int nota);
     bool ouvir(const std::string& fid, int vozOuNota);
+    // A mixer slider's value without a new plan: the engine sets it at the start of the next
+    // quantum (Motor::nivel). The next plan must carry the same value, or it brings its own back.
+    bool nivel(const std::string& fid, Nivel campo, double v);
     Publicado estado() const noexcept;
     // Index of a track's strip in Publicado::picosFaixas, or -1 (no strip yet, or past MAX_PICOS).
     int indiceFaixa(const std::string& fid) const noexcept;
@@ -89,7 +92,7 @@ public:
     Motor& motor() noexcept { return motor_; }
 
 private:
-    enum class Tipo : std::uint8_t { plano, tocar, parar, metro, vivo, lancar, notaLiga, notaSolta, ouvir };
+    enum class Tipo : std::uint8_t { plano, tocar, parar, metro, vivo, lancar, notaLiga, notaSolta, ouvir, nivel };
     using Id = std::array<char, 64>;
     struct Comando {
         Tipo tipo = Tipo::parar;

@@ -31,6 +31,9 @@ TEST(Automacao, FiltroDoStabDoDemoSobeDe300HzPara7k) {
     EXPECT_NEAR(norm(*a, real(*a, 0.33)), 0.33, 1e-12);
     EXPECT_EQ(texto(*a, 7200), "7.2 kHz");
     EXPECT_EQ(texto(*a, 299.6), "300 Hz");
+    // The suffix follows the rounded value: no "1000 Hz".
+    EXPECT_EQ(texto(*a, 999.6), "1.0 kHz");
+    EXPECT_EQ(texto(*a, 999.4), "999 Hz");
 
     // The stab lane gives the filter value at its casas; the fixed lanes put nothing in fx/som.
     auto v = valoresEm(stab, 384);

@@ -240,6 +240,18 @@ TEST(TempoReal, ComandosNaoAlocamNoRender) {
              c.mv.notaSolta(c.fid(3), 60);
              c.rodar(0.5);
          }},
+        {"fader, pan, envios e master do mixer",
+         [&](Cena& c) {
+             for (int k = 0; k < 200; ++k) {
+                 const double v = (k % 50) / 50.0;
+                 c.mv.nivel(c.fid(k % 4), motor::Nivel::vol, 0.3 + 0.5 * v);
+                 c.mv.nivel(c.fid(1), motor::Nivel::pan, v - 0.5);
+                 c.mv.nivel(c.fid(2), motor::Nivel::rev, v);
+                 c.mv.nivel(c.fid(3), motor::Nivel::eco, v);
+                 c.mv.nivel("", motor::Nivel::mestre, 0.6 + 0.4 * v);
+                 c.rodar(128 / TAXA);
+             }
+         }},
         {"prévia",
          [&](Cena& c) {
              c.mv.ouvir(c.fid(0), 1);
@@ -256,6 +268,38 @@ TEST(TempoReal, ComandosNaoAlocamNoRender) {
         EXPECT_GT(c.pico, 0.01f) << caso.nome;
         c.mv.recolher();
     }
+}
+
+// A mixer slider's value needs no plan: the next quantum has every level moving towards it.
+TEST(TempoReal, NivelNoProximoQuantum) {
+    Cena c;
+    motor::Canal* canal = c.mv.motor().canalExistente(c.fid(1));
+    ASSERT_NE(canal, nullptr);
+    struct Caso {
+        motor::Nivel campo;
+        const char* fid;
+        audio::AudioParam* param;
+        double alvo;
+    };
+    const Caso casos[] = {
+        {motor::Nivel::vol, c.fid(1).c_str(), &canal->vol->gain(), 0.05},
+        {motor::Nivel::pan, c.fid(1).c_str(), &canal->pan->pan(), -0.9},
+        {motor::Nivel::rev, c.fid(1).c_str(), &canal->rev->gain(), 0.9},
+        {motor::Nivel::eco, c.fid(1).c_str(), &canal->eco->gain(), 0.9},
+        {motor::Nivel::mestre, "", &c.mv.motor().mestre->gain(), 0.2},
+    };
+    for (const Caso& k : casos) {
+        const double antes = k.param->value();
+        ASSERT_TRUE(c.mv.nivel(k.fid, k.campo, k.alvo));
+        c.rodar(128 / TAXA, false);
+        const double depois = k.param->value();
+        // Gliding with the mix's 0.01 s constant: a quantum (2.9 ms) goes a quarter of the way.
+        EXPECT_GT(std::fabs(depois - antes), 0.15 * std::fabs(k.alvo - antes)) << static_cast<int>(k.campo);
+        EXPECT_LT(std::fabs(k.alvo - depois), std::fabs(k.alvo - antes)) << static_cast<int>(k.campo);
+    }
+    EXPECT_TRUE(c.mv.nivel("nao-existe", motor::Nivel::vol, 0.5));  // no strip: nothing happens
+    c.rodar(128 / TAXA, false);
+    EXPECT_EQ(c.mv.estado().falhas, 0u);
 }
 
 // A tempo change while playing, as the screen makes it (new plan, then play from the casa now

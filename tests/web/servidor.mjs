@@ -70,3 +70,18 @@ export async function abrirTela(browser, s) {
   pagina.erros = erros;
   return pagina;
 }
+
+// Runs `fn(pagina)` on a page of a fresh server with its own data folder, then checks that the
+// page logged no error and stops the server.
+export async function comTela(browser, fn) {
+  const dados = pastaNova();
+  const s = await servir(dados);
+  try {
+    const p = await abrirTela(browser, s);
+    await fn(p);
+    if (p.erros.length) throw new Error('erros na página: ' + p.erros.join('; '));
+  } finally {
+    await parar(s);
+    apagar(dados);
+  }
+}
