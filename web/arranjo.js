@@ -16,7 +16,8 @@ export function zoom(px, mais) {
 // ---- drawing -------------------------------------------------------------------------------
 
 let fundosFeitos = '';  // the section backgrounds of the lanes, as drawn last
-let porDesenhar = [];  // {f, c, el, feito} of every clip of the arrangement drawn last
+let porDesenhar = [];
+let jaFeitos = new WeakMap();  // clip record -> {f, c, el, feito, chave}  // {f, c, el, feito} of every clip of the arrangement drawn last
 let visiveisPendente = false;
 
 // Draws the miniatures of the clips within the visible area (and 400 px beyond each side).
@@ -48,7 +49,8 @@ export function desenharArranjo() {
   const px = est.px;
   const larg = p.compassos * px;
   const { scrollLeft, scrollTop } = rolo;
-  document.documentElement.style.setProperty('--px', px + 'px');
+  // Only when it changes: a root property touches the style of the whole page.
+  if (document.documentElement.style.getPropertyValue('--px') !== px + 'px') document.documentElement.style.setProperty('--px', px + 'px');
   const cores = est.coresSecoes || {};
   const corSecao = (n) => cores[n] || '#888';
   const arr = el('div', { classe: 'arr', vars: { '--larg': larg + 'px' } });
@@ -101,9 +103,21 @@ function linhasFaixa(f, fundos, larg, miniaturas) {
     pista.append(d);
   }
   for (const c of f.clipes) {
-    const e = clipeHtml(f, c);
-    miniaturas.push({ f, c, el: e, feito: false });
-    pista.append(e);
+    // A clip record the mirror did not replace is the same clip: its element (and its drawn
+    // miniature) is kept when nothing it shows changed.
+    const leg = legenda(f, c);
+    const chave = `${est.px}|${f.cor}|${f.tipo}|${leg}|${c.amostra && est.ondas[c.amostra] ? 1 : 0}|${f.tipo === 'audio' ? est.p.bpm : ''}`;
+    let m = jaFeitos.get(c);
+    if (!m || m.chave !== chave) {
+      m = { f, c, el: clipeHtml(f, c, leg), feito: false, chave };
+      jaFeitos.set(c, m);
+    } else {
+      m.f = f;
+      m.el.classList.toggle('sel', c.id === est.sel.c);
+      m.el.classList.remove('arrastando');
+    }
+    miniaturas.push(m);
+    pista.append(m.el);
   }
   const linhas = [el('div', { classe: 'linha faixa' + (f.id === est.sel.f ? ' sel' : ''), 'data-f': f.id, vars: { '--cor': f.cor } },
     el('div', { classe: 'canto' }, cabecalhoFaixa(f)), pista)];
@@ -132,8 +146,13 @@ export function redesenharFaixa(i) {
   return true;
 }
 
+let reguaFeita = null;  // {chave, el}
+
 function regua(p, px, larg) {
+  const chave = `${p.compassos}|${px}|${p.loop.ini}|${p.loop.fim}|${p.loop.ligado}`;
+  if (reguaFeita && reguaFeita.chave === chave) return reguaFeita.el;
   const r = el('div', { classe: 'pista regua', estilo: { width: larg + 'px' } });
+  reguaFeita = { chave, el: r };
   r.append(el('div', {
     classe: 'loop-faixa' + (p.loop.ligado ? ' ligado' : ''),
     estilo: { left: p.loop.ini * px + 'px', width: (p.loop.fim - p.loop.ini) * px + 'px' },
@@ -186,7 +205,7 @@ function legenda(f, c) {
 
 // A clip's element: a long song has thousands, so it is built by hand (the canvas of its
 // miniature comes when it is in view).
-function clipeHtml(f, c) {
+function clipeHtml(f, c, leg) {
   const px = est.px;
   const e = document.createElement('div');
   e.className = c.id === est.sel.c ? 'clipe sel' : 'clipe';
@@ -194,7 +213,7 @@ function clipeHtml(f, c) {
   e.style.cssText = `left:${c.ini * px}px;width:${c.comp * px}px`;
   const r = document.createElement('span');
   r.className = 'rotulo';
-  r.textContent = legenda(f, c);
+  r.textContent = leg;
   const b = document.createElement('div');
   b.className = 'borda';
   e.append(r, b);
