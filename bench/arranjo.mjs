@@ -56,7 +56,6 @@ const dados = pastaNova();
 const s = await servir(dados);
 try {
   const p = await abrirTela(browser, s);
-  await p.click('.tut [data-t="pular"]');
   const demo = await redesenhos(p);
 
   const faixas = grande();

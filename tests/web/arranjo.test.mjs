@@ -12,8 +12,7 @@ async function comTela(fn, { tutorial = false } = {}) {
   const dados = pastaNova();
   let s = await servir(dados);
   try {
-    const p = await abrirTela(browser, s);
-    if (!tutorial) await p.click('.tut [data-t="pular"]');
+    const p = await abrirTela(browser, s, { tutorial });
     await fn(p, async () => {
       await p.reload();
       await p.waitForFunction(() => window.r9uvo && window.r9uvo.est.p && document.querySelector('#rolo .arr'));

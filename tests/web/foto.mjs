@@ -6,7 +6,7 @@ const dados = pastaNova();
 const s = await servir(dados);
 const browser = await navegador();
 try {
-  const p = await abrirTela(browser, s);
+  const p = await abrirTela(browser, s, { tutorial: true });
   await p.waitForTimeout(600);
   await p.screenshot({ path: `${destino}/tutorial.png` });
   await p.click('.tut [data-t="pular"]');

@@ -57,7 +57,8 @@ export function navegador() {
 }
 
 // A page on the server's address, with the shell drawn from the application's state.
-export async function abrirTela(browser, s) {
+// The first-start tutorial is skipped unless `tutorial` is asked for.
+export async function abrirTela(browser, s, { tutorial = false } = {}) {
   const pagina = await browser.newPage({ viewport: { width: 1440, height: 900 } });
   const erros = [];
   pagina.on('pageerror', (e) => erros.push(String(e)));
@@ -67,6 +68,7 @@ export async function abrirTela(browser, s) {
   });
   await pagina.goto(s.endereco);
   await pagina.waitForFunction(() => window.r9uvo && window.r9uvo.est.p && document.querySelector('#rolo .arr'));
+  if (!tutorial) await pagina.evaluate(() => document.querySelector('.tut [data-t="pular"]')?.click());
   pagina.erros = erros;
   return pagina;
 }
