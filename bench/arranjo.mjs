@@ -14,6 +14,7 @@ const fmt = (x) => x.toFixed(1);
 async function redesenhos(p, n = 20) {
   return p.evaluate(async (n) => {
     const { desenharArranjo } = await import('./arranjo.js');
+    const clipes = () => document.querySelectorAll('#rolo .clipe').length;
     const quadro = () => new Promise((ok) => requestAnimationFrame(() => ok()));
     const tempos = [];
     for (let i = 0; i < n; i++) {
@@ -23,7 +24,7 @@ async function redesenhos(p, n = 20) {
       document.querySelector('#rolo .arr').getBoundingClientRect();  // style and layout now
       const tScript = performance.now() - t0;
       await quadro();  // and painted
-      tempos.push({ script: tScript, quadro: performance.now() - t0 });
+      tempos.push({ script: tScript, quadro: performance.now() - t0, clipes: clipes() });
     }
     return tempos;
   }, n);
@@ -63,7 +64,8 @@ try {
     await window.r9uvo.invocar('editar', { caminho: '/compassos', valor: 512 });
     await window.r9uvo.invocar('editar', { caminho: '/faixas', valor: faixas });
   }, faixas);
-  await p.waitForFunction(() => window.r9uvo.est.p.faixas.length === 16 && document.querySelectorAll('#rolo .clipe').length === 16 * 128,
+  await p.waitForFunction(() => window.r9uvo.est.p.faixas.length === 16 && window.r9uvo.est.p.faixas[15].clipes.length === 128 &&
+    document.querySelectorAll('#rolo .linha.faixa').length === 16 && document.querySelector('#rolo .clipe[data-c="c1-8"]'),
     null, { timeout: 60000 });
   const big = await redesenhos(p);
 
@@ -95,6 +97,7 @@ try {
   console.log(linha('demo, só o script com estilo e layout', demo.map((t) => t.script)));
   console.log(linha('512 compassos × 16 faixas, até o quadro pintado', big.map((t) => t.quadro)));
   console.log(linha('512 compassos × 16 faixas, só o script com estilo e layout', big.map((t) => t.script)));
+  console.log(`clipes no documento depois de um redesenho: demo ${demo.at(-1).clipes}, grande ${big.at(-1).clipes} de ${16 * 128}`);
   console.log(linha(`arrastando um clipe (${quadros.length} quadros)`, quadros));
   console.log(`quadros acima de 16.7 ms: ${quadros.filter((q) => q > 16.7 * 1.5).length} de ${quadros.length} (acima de 25 ms)`);
 } finally {

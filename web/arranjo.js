@@ -17,21 +17,31 @@ export function zoom(px, mais) {
 
 let fundosFeitos = '';  // the section backgrounds of the lanes, as drawn last
 let porDesenhar = [];
-let jaFeitos = new WeakMap();  // clip record -> {f, c, el, feito, chave}  // {f, c, el, feito} of every clip of the arrangement drawn last
+let jaFeitos = new WeakMap();  // clip record -> its entry {f, c, chave, pista, el, posto, feito}
 let visiveisPendente = false;
 
-// Draws the miniatures of the clips within the visible area (and 400 px beyond each side).
+// A long song has thousands of clips: a clip's element goes into its lane when the clip comes
+// within half a screen of the visible span, and its miniature is drawn when it is in view (and
+// 400 px beyond each side). Elements stay once placed.
 function desenharVisiveis() {
   visiveisPendente = false;
   const rolo = $('#rolo');
-  const x0 = rolo.scrollLeft - 400, x1 = rolo.scrollLeft + rolo.clientWidth + 400;
+  const W = rolo.clientWidth;
+  const e0 = rolo.scrollLeft - W / 2, e1 = rolo.scrollLeft + 1.5 * W;
+  const x0 = rolo.scrollLeft - 400, x1 = rolo.scrollLeft + W + 400;
   const y0 = rolo.scrollTop - 200, y1 = rolo.scrollTop + rolo.clientHeight + 200;
   const px = est.px;
+  for (const m of porDesenhar) {
+    if (m.posto || m.c.ini * px > e1 || (m.c.ini + m.c.comp) * px < e0) continue;
+    if (!m.el) m.el = clipeHtml(m.f, m.c, m.leg);
+    else m.el.classList.toggle('sel', m.c.id === est.sel.c);
+    m.pista.append(m.el);
+    m.posto = true;
+  }
   const alturas = new Map();  // lane -> its top in the view
   for (const m of porDesenhar) {
-    if (m.feito || m.c.ini * px > x1 || (m.c.ini + m.c.comp) * px < x0) continue;
-    const pista = m.el.parentElement;
-    if (!pista) continue;
+    if (!m.posto || m.feito || m.c.ini * px > x1 || (m.c.ini + m.c.comp) * px < x0) continue;
+    const pista = m.pista;
     let y = alturas.get(pista);
     if (y === undefined) alturas.set(pista, (y = pista.parentElement.offsetTop));
     if (y > y1 || y + 54 < y0) continue;
@@ -109,15 +119,15 @@ function linhasFaixa(f, fundos, larg, miniaturas) {
     const chave = `${est.px}|${f.cor}|${f.tipo}|${leg}|${c.amostra && est.ondas[c.amostra] ? 1 : 0}|${f.tipo === 'audio' ? est.p.bpm : ''}`;
     let m = jaFeitos.get(c);
     if (!m || m.chave !== chave) {
-      m = { f, c, el: clipeHtml(f, c, leg), feito: false, chave };
+      m = { f, c, leg, chave, el: null, feito: false };
       jaFeitos.set(c, m);
-    } else {
-      m.f = f;
-      m.el.classList.toggle('sel', c.id === est.sel.c);
+    } else if (m.el) {
       m.el.classList.remove('arrastando');
     }
+    m.f = f;
+    m.pista = pista;
+    m.posto = false;  // placed by desenharVisiveis
     miniaturas.push(m);
-    pista.append(m.el);
   }
   const linhas = [el('div', { classe: 'linha faixa' + (f.id === est.sel.f ? ' sel' : ''), 'data-f': f.id, vars: { '--cor': f.cor } },
     el('div', { classe: 'canto' }, cabecalhoFaixa(f)), pista)];
@@ -288,7 +298,7 @@ export function desenharMiniatura(f, c, canvas) {
 // Redraws one clip's miniature only (when it is drawn at all).
 export function redesenharClipe(c) {
   const m = porDesenhar.find((x) => x.c.id === c.id);
-  if (!m) return;
+  if (!m || !m.el) return;
   m.c = c;
   const canvas = m.el.querySelector('canvas');
   if (canvas) desenharMiniatura(m.f, c, canvas);
