@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/Trabalhador.h"
@@ -15,25 +16,31 @@ Trabalhador& trabalhador() {
     return t;
 }
 
-struct Pedido {
-    master::Mix mix;
-    std::string modo;
-    std::promise<master::Masterizado> resposta;
-};
-
 }  // namespace
 
-std::future<master::Masterizado> masterizar(master::Mix buf, std::string_view modo) {
-    auto p = std::make_shared<Pedido>();
-    p->mix = std::move(buf);
-    p->modo = std::string(modo);
-    auto futuro = p->resposta.get_future();
-    trabalhador().postar([p] {
+void masterizar(master::Mix buf, std::string_view modo, std::function<void(Masterizacao)> fim) {
+    auto mix = std::make_shared<master::Mix>(std::move(buf));
+    trabalhador().postar([mix, modo = std::string(modo), fim = std::move(fim)] {
+        Masterizacao r;
         try {
-            p->resposta.set_value(master::masterizarAgora(std::move(p->mix), p->modo));
+            r.pronto = master::masterizarAgora(std::move(*mix), modo);
+        } catch (const std::exception& e) {
+            r.erro = e.what();
         } catch (...) {
-            p->resposta.set_exception(std::current_exception());
+            r.erro = "Não consegui masterizar.";
         }
+        if (fim) fim(std::move(r));
+    });
+}
+
+std::future<master::Masterizado> masterizar(master::Mix buf, std::string_view modo) {
+    auto promessa = std::make_shared<std::promise<master::Masterizado>>();
+    auto futuro = promessa->get_future();
+    masterizar(std::move(buf), modo, [promessa](Masterizacao r) {
+        if (r.pronto)
+            promessa->set_value(std::move(*r.pronto));
+        else
+            promessa->set_exception(std::make_exception_ptr(std::runtime_error(r.erro)));
     });
     return futuro;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "master/analise.h"
 #include "sinais.h"
 
@@ -83,3 +85,26 @@ TEST(Servico, PedidosEmSequencia) {
 }
 
 }  // namespace
+
+TEST(Servico, FimChegaPorChamadaNaOrdemDosPedidos) {
+    // The form the application uses: no one waits; each request's end arrives as a call, in order.
+    std::mutex m;
+    std::vector<std::string> fins;
+    std::promise<void> ultimo;
+    app::masterizar({}, "pista", [&](app::Masterizacao r) {
+        std::lock_guard<std::mutex> g(m);
+        fins.push_back(r.pronto ? "pronto" : r.erro);
+    });
+    master::Mix ok;
+    ok.canais = {std::vector<float>(1000, 0.0f)};
+    app::masterizar(std::move(ok), "pista", [&](app::Masterizacao r) {
+        {
+            std::lock_guard<std::mutex> g(m);
+            fins.push_back(r.pronto ? "pronto" : r.erro);
+        }
+        ultimo.set_value();
+    });
+    ultimo.get_future().wait();
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(fins, (std::vector<std::string>{"o áudio não tem canais", "pronto"}));
+}
