@@ -549,7 +549,14 @@ void Aplicacao::irPara(double casa) {
         return;
     }
     emitirEstado(nullptr);
-    emitir("tique", Json{{"pos", pos_}, {"posTexto", posTexto(pos_)}, {"tocando", false}, {"pico", ultimoPico_}});
+    emitirTique(pos_, ultimoPico_);
+}
+
+void Aplicacao::emitirTique(double pos, float pico, Json picos) {
+    Json t{{"pos", pos}, {"posTexto", posTexto(pos)}, {"tocando", tocando_}, {"pico", pico}};
+    if (!picos.is_null()) t["picos"] = std::move(picos);
+    if (vivo_) t["aoVivo"] = vivoJson();
+    emitir("tique", t);
 }
 
 void Aplicacao::tique() {
@@ -568,9 +575,7 @@ void Aplicacao::tique() {
         const int i = mv_->indiceFaixa(f.id);
         if (i >= 0 && i < e.nFaixas) picos[f.id] = e.picosFaixas[static_cast<std::size_t>(i)];
     }
-    Json t{{"pos", pos}, {"posTexto", posTexto(pos)}, {"tocando", tocando_}, {"pico", e.picoMestre}, {"picos", std::move(picos)}};
-    if (vivo_) t["aoVivo"] = vivoJson();
-    emitir("tique", t);
+    emitirTique(pos, e.picoMestre, std::move(picos));
     // Ticks while playing and while the meter still moves; nothing while idle.
     if (tocando_ || e.picoMestre > 1e-4f) proximoTique_ = agora() + QUADRO;
 }
@@ -754,6 +759,16 @@ void Aplicacao::renderizar() {
 }
 
 Json Aplicacao::executar(const std::string& c, const Json& args) {
+    // A command marks what its change touches just before making it; one that ends without a
+    // change (refused, or nothing to do) must not leave its mark to the next change.
+    struct Desmarcar {
+        Aplicacao& a;
+        ~Desmarcar() {
+            a.parcial_.reset();
+            a.parcialClipe_.reset();
+            a.parcialTopo_ = false;
+        }
+    } desmarcar{*this};
     if (c == "estado") return estado(true);
     // Each part of the screen has its own commands, in its own file.
     if (auto r = comandoArranjo(c, args)) return *r;

@@ -147,6 +147,9 @@ private:
     void parar();
     void irPara(double casa);
     void tique();
+    // The display tick event: position, playing, master peak, the tracks' peaks when given, and
+    // the live view's launches while it is on.
+    void emitirTique(double pos, float pico, Json picos = nullptr);
     double posOuvida(const motor::Publicado& e) const;
     void postar(std::function<void()> f);
     void selecionarPrimeira();

@@ -52,6 +52,13 @@ inline bool booleano(const Json& args, const char* nome, bool padrao = false) {
 
 inline Json opcional(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
+// Index of the track with that id; a refusal the user reads when it is gone.
+inline std::size_t faixaPorId(const projeto::Projeto& p, const std::string& id) {
+    for (std::size_t i = 0; i < p.faixas.size(); ++i)
+        if (p.faixas[i].id == id) return i;
+    throw ErroApp("Essa faixa não existe mais.");
+}
+
 // "bar.beat.sixteenth", each counted from 1, as the position display shows it.
 inline std::string posTexto(double casa) {
     const long c = static_cast<long>(std::floor(std::max(0.0, casa)));

@@ -92,30 +92,55 @@ std::string chaveClipe(const Clipe& c) {
     return k.dump();
 }
 
+namespace {
+
+// The arrangement clips of a track that its live column does not hold yet (by fingerprint, in
+// order of start bar, as many as the column has room for).
+std::vector<const Clipe*> novosParaVivo(const Faixa& f) {
+    std::vector<const Clipe*> r;
+    std::size_t n = f.vivo ? f.vivo->size() : 0;
+    if (n >= MAX_SLOTS || f.clipes.empty()) return r;
+    std::vector<const Clipe*> ordem;
+    for (const auto& c : f.clipes) ordem.push_back(&c);
+    std::stable_sort(ordem.begin(), ordem.end(), [](const Clipe* a, const Clipe* b) { return a->ini < b->ini; });
+    std::vector<std::string> chaves;
+    if (f.vivo)
+        for (const auto& s : *f.vivo)
+            if (s) chaves.push_back(chaveClipe(*s));
+    for (const Clipe* c : ordem) {
+        if (n >= MAX_SLOTS) break;
+        std::string k = chaveClipe(*c);
+        if (std::find(chaves.begin(), chaves.end(), k) != chaves.end()) continue;
+        chaves.push_back(std::move(k));
+        r.push_back(c);
+        ++n;
+    }
+    return r;
+}
+
+}  // namespace
+
 int trazerDoArranjo(Projeto& p) {
     int feitos = 0;
     for (auto& f : p.faixas) {
-        if (!f.vivo) f.vivo.emplace();
-        auto& col = *f.vivo;
-        std::vector<const Clipe*> ordem;
-        for (const auto& c : f.clipes) ordem.push_back(&c);
-        std::stable_sort(ordem.begin(), ordem.end(), [](const Clipe* a, const Clipe* b) { return a->ini < b->ini; });
-        std::vector<std::string> chaves;
-        for (const auto& s : col)
-            if (s) chaves.push_back(chaveClipe(*s));
-        for (const Clipe* c : ordem) {
-            if (col.size() >= MAX_SLOTS) break;
-            std::string k = chaveClipe(*c);
-            if (std::find(chaves.begin(), chaves.end(), k) != chaves.end()) continue;
+        const auto novos = novosParaVivo(f);
+        if (novos.empty()) continue;
+        std::vector<Clipe> copias;
+        for (const Clipe* c : novos) {
             Clipe novo = *c;
             novo.id = projeto::novoId("c");
             novo.ini = 0;
-            col.push_back(std::move(novo));
-            chaves.push_back(std::move(k));
-            ++feitos;
+            copias.push_back(std::move(novo));
         }
+        if (!f.vivo) f.vivo.emplace();
+        for (auto& c : copias) f.vivo->push_back(std::move(c));
+        feitos += static_cast<int>(copias.size());
     }
     return feitos;
+}
+
+bool temNovoParaVivo(const Projeto& p) {
+    return std::any_of(p.faixas.begin(), p.faixas.end(), [](const Faixa& f) { return !novosParaVivo(f).empty(); });
 }
 
 Performance vivoParaArranjo(Projeto& p, const std::vector<motor::Lancamento>& log, double fimCasa, double base) {
@@ -177,31 +202,11 @@ Performance vivoParaArranjo(Projeto& p, const std::vector<motor::Lancamento>& lo
     return r;
 }
 
-bool temNovoParaVivo(const Projeto& p) {
-    for (const auto& f : p.faixas) {
-        const std::size_t n = f.vivo ? f.vivo->size() : 0;
-        if (n >= MAX_SLOTS || f.clipes.empty()) continue;
-        std::vector<std::string> chaves;
-        if (f.vivo)
-            for (const auto& s : *f.vivo)
-                if (s) chaves.push_back(chaveClipe(*s));
-        for (const auto& c : f.clipes)
-            if (std::find(chaves.begin(), chaves.end(), chaveClipe(c)) == chaves.end()) return true;
-    }
-    return false;
-}
-
 }  // namespace arranjo
 
 using projeto::Projeto;
 
 namespace {
-
-std::size_t indiceFaixa(const projeto::Projeto& p, const std::string& id) {
-    for (std::size_t i = 0; i < p.faixas.size(); ++i)
-        if (p.faixas[i].id == id) return i;
-    throw ErroApp("Essa faixa não existe mais.");
-}
 
 // Index of a clip of the arrangement of track fi, or npos.
 std::size_t indiceClipe(const projeto::Faixa& f, const std::string& id) {
@@ -218,7 +223,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
     if (c == "faixaAlternar") {
         // M, S, A and ● of a track: no undo step.
         const std::string campo = texto(args, "campo");
-        const std::size_t i = indiceFaixa(p_, texto(args, "f"));
+        const std::size_t i = faixaPorId(p_, texto(args, "f"));
         if (campo == "mudo" || campo == "solo" || campo == "auto") {
             parcial_ = i;
             mudar([i, campo](Projeto& p) {
@@ -253,7 +258,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
     }
     if (c == "clipeNovo") {
         // Double click on a lane.
-        const std::size_t fi = indiceFaixa(p_, texto(args, "f"));
+        const std::size_t fi = faixaPorId(p_, texto(args, "f"));
         const projeto::Faixa& f = p_.faixas[fi];
         double b = std::floor(std::max(0.0, numeroDe(args, "compasso")));
         if (f.tipo == "audio") {
@@ -278,7 +283,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
     }
     if (c == "arrastarClipe") {
         // A clip's move, resize or Alt-copy, sent once on release: one undo step when it changed.
-        const std::size_t fi = indiceFaixa(p_, texto(args, "f"));
+        const std::size_t fi = faixaPorId(p_, texto(args, "f"));
         const std::string cid = texto(args, "c");
         const std::size_t k = indiceClipe(p_.faixas[fi], cid);
         if (k == std::string::npos) throw ErroApp("Esse clipe não existe mais.");
@@ -319,7 +324,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
     }
     if (c == "apagarClipe" || c == "duplicarClipe") {
         if (!selF_ || !selC_) return Json::object();
-        const std::size_t fi = indiceFaixa(p_, *selF_);
+        const std::size_t fi = faixaPorId(p_, *selF_);
         const std::size_t k = indiceClipe(p_.faixas[fi], *selC_);
         if (k == std::string::npos) return Json::object();  // a live slot, or gone
         const projeto::Clipe& o = p_.faixas[fi].clipes[k];
@@ -332,7 +337,6 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
             return Json::object();
         }
         if (o.ini + 2 * o.comp > p_.compassos) {
-            parcial_.reset();
             aviso("Não cabe: aumente a música com +8 na régua.");
             return Json::object();
         }
@@ -376,7 +380,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
         return Json{{"f", id}};
     }
     if (c == "faixaNome") {
-        const std::size_t fi = indiceFaixa(p_, texto(args, "f"));
+        const std::size_t fi = faixaPorId(p_, texto(args, "f"));
         std::string n = aparado(texto(args, "texto"));
         if (n.empty() || n == p_.faixas[fi].nome) {
             emitirEstado("tudo");  // the field shows the name again
@@ -387,7 +391,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
         return Json::object();
     }
     if (c == "faixaApagar") {
-        const std::size_t fi = indiceFaixa(p_, texto(args, "f"));
+        const std::size_t fi = faixaPorId(p_, texto(args, "f"));
         const std::string nome = p_.faixas[fi].nome;
         if (selF_ == p_.faixas[fi].id) {
             selF_.reset();
@@ -532,7 +536,7 @@ std::optional<Json> Aplicacao::comandoArranjo(const std::string& c, const Json& 
         return Json::object();
     }
     if (c == "criarSlot") {
-        const std::size_t fi = indiceFaixa(p_, texto(args, "f"));
+        const std::size_t fi = faixaPorId(p_, texto(args, "f"));
         const double i = numeroDe(args, "i");
         if (i < 0 || i >= static_cast<double>(arranjo::MAX_SLOTS) || i != std::floor(i)) throw ErroApp("Essa cena não existe.");
         const auto k = static_cast<std::size_t>(i);
@@ -576,7 +580,7 @@ void Aplicacao::alternarVivo() {
 }
 
 void Aplicacao::lancarSlot(const std::string& fid, std::optional<double> i) {
-    const std::size_t fi = indiceFaixa(p_, fid);
+    const std::size_t fi = faixaPorId(p_, fid);
     garantirAudio();
     std::optional<std::string> id;
     if (i && *i >= 0 && *i == std::floor(*i)) {
@@ -619,11 +623,7 @@ Json Aplicacao::vivoJson() {
     return Json{{"tocando", std::move(tocandoJ)}, {"fila", std::move(fila)}};
 }
 
-void Aplicacao::emitirVivo() {
-    const double pos = tocando_ && mv_ ? std::max(0.0, posOuvida(mv_->estado())) : pos_;
-    emitir("tique", Json{{"pos", pos}, {"posTexto", posTexto(pos)}, {"tocando", tocando_}, {"pico", ultimoPico_},
-                         {"aoVivo", vivoJson()}});
-}
+void Aplicacao::emitirVivo() { emitirTique(tocando_ && mv_ ? std::max(0.0, posOuvida(mv_->estado())) : pos_, ultimoPico_); }
 
 // Stop in the live view with ● on: the performance becomes arrangement clips.
 void Aplicacao::vivoParaArranjo() {

@@ -130,12 +130,7 @@ std::string secaoDe(const projeto::Projeto& p, const Clipe& c) {
 // ---------------------------------------------------------------------------------------------
 // Finding what a command names
 
-std::size_t Aplicacao::acharFaixa(const Json& args) const {
-    const std::string id = texto(args, "f");
-    for (std::size_t i = 0; i < p_.faixas.size(); ++i)
-        if (p_.faixas[i].id == id) return i;
-    throw ErroApp("Essa faixa não existe mais.");
-}
+std::size_t Aplicacao::acharFaixa(const Json& args) const { return faixaPorId(p_, texto(args, "f")); }
 
 Aplicacao::ClipeAchado Aplicacao::acharClipe(const Json& args) {
     const std::size_t i = acharFaixa(args);

@@ -90,12 +90,6 @@ Json laneJson(const projeto::Faixa& f) {
 
 namespace {
 
-std::size_t faixaPorId(const projeto::Projeto& p, const std::string& id) {
-    const auto it = std::find_if(p.faixas.begin(), p.faixas.end(), [&](const projeto::Faixa& f) { return f.id == id; });
-    if (it == p.faixas.end()) throw ErroApp("Essa faixa não existe mais.");
-    return static_cast<std::size_t>(it - p.faixas.begin());
-}
-
 std::size_t efeitoPorId(const projeto::Faixa& f, const std::string& id) {
     if (f.efeitos)
         for (std::size_t k = 0; k < f.efeitos->size(); ++k)
