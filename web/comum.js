@@ -88,10 +88,22 @@ export function barraNivel(canvas, nivel, chave, vertical) {
   else g.fillRect(0, 0, w * fr, h);
 }
 
-// Commands of one gesture, sent one after the other (several requests in flight may be taken in
-// any order). A move still waiting is replaced by a newer one: only the latest position matters.
+// Commands that must keep their order go through one queue (several requests in flight may be
+// taken in any order). `emFila` runs any step after everything queued before it.
+let cauda = Promise.resolve();
+export function emFila(passo) {
+  const p = cauda.then(passo);
+  cauda = p.catch(() => {});
+  return p;
+}
+
+export function emOrdem(nome, args) {
+  return emFila(() => cmd(nome, args));
+}
+
+// One gesture's commands on that queue; a move still waiting is replaced by a newer one: only the
+// latest position matters.
 export function emSequencia() {
-  let cauda = Promise.resolve();
   let esperando = null;
   return {
     mover(nome, args) {
@@ -101,7 +113,7 @@ export function emSequencia() {
       }
       const item = { args };
       esperando = item;
-      item.promessa = cauda = cauda.then(() => {
+      item.promessa = emFila(() => {
         esperando = null;
         return cmd(nome, item.args);
       });
@@ -109,7 +121,7 @@ export function emSequencia() {
     },
     enviar(nome, args) {
       esperando = null;
-      return (cauda = cauda.then(() => cmd(nome, args)));
+      return emOrdem(nome, args);
     },
   };
 }

@@ -1,17 +1,12 @@
 // The clip editor tab (#editor): device panels, step sequencer, piano roll, waveforms. It draws the
 // mirror and sends musical units (casa, pitch, value); the rules are the application's.
-import { $, est, el, cmd, faixaSel, clipeSel } from './comum.js';
+import { $, est, el, cmd, faixaSel, clipeSel, emOrdem } from './comum.js';
 
 const CASA = 18;   // px per casa in the roll
 const LINHA = 16;  // px per row
 const QUADROS = ['seno', 'quente', 'serra', 'quadrada', 'oca', 'digital', 'vogal', 'sino'];
 
 // Commands of one gesture (a drag, a slider) go in order, one after the other.
-let fila = Promise.resolve();
-function emOrdem(nome, args) {
-  fila = fila.then(() => cmd(nome, args));
-  return fila;
-}
 
 // ---- formatting --------------------------------------------------------------------------------
 

@@ -1,17 +1,12 @@
 // The mixer tab (#mixer), the effect rack tab (#efeitos) and the automation lanes the arrangement
 // shows under a track. Values go to the application in their own units (levels, casas, 0..1);
 // every rule, text and limit comes back from it.
-import { $, est, el, cmd, faixaSel, barraNivel, corTransparente } from './comum.js';
+import { $, est, el, cmd, faixaSel, barraNivel, corTransparente, emOrdem, emFila } from './comum.js';
 
 const ALT_AUTO = 64;
 const SVG = 'http://www.w3.org/2000/svg';
 
 // Slider values and point drags go one after the other, so the last value sent is the last applied.
-let fila = Promise.resolve();
-function emOrdem(nome, args) {
-  fila = fila.then(() => cmd(nome, args));
-  return fila;
-}
 
 function faixaDe(id) {
   return est.p ? est.p.faixas.find((f) => f.id === id) || null : null;
@@ -248,11 +243,10 @@ export function arrastarAuto(e) {
     window.removeEventListener('pointerup', soltar);
     window.removeEventListener('pointercancel', soltar);
     // After the move in flight: the last position, then the end of the drag.
-    fila = fila.then(() => {
+    emFila(async () => {
       const a = pendente;
       pendente = null;
-      return a && ativo ? cmd('autoMover', a) : null;
-    }).then((r) => {
+      const r = a && ativo ? await cmd('autoMover', a) : null;
       if (r) aoFim(r);
       return ativo ? cmd('autoFim') : null;
     });
