@@ -100,7 +100,7 @@ export function desenharArranjo() {
   porDesenhar = miniaturas;
   fundosFeitos = fundos;
   desenharVisiveis();
-  posicionarAgulha(est.tocando ? (est.posMotor || 0) : est.pos, false);
+  posicionarAgulha(est.tocando ? (est.posMotor) : est.pos, false);
 }
 
 // A track's row (and its automation lane's, when open).
@@ -632,7 +632,7 @@ export function desenharVivo() {
     classe: 'v-dica',
     texto: 'Clique ▶ para lançar no próximo compasso · clique no nome para editar embaixo · ● ligado grava o que você tocar no arranjo · Tab volta ao arranjo',
   }));
-  atualizarProgresso(est.posMotor || 0);
+  atualizarProgresso(est.posMotor);
 }
 
 function atualizarProgresso(pos) {

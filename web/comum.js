@@ -6,7 +6,7 @@ export const $ = (s) => document.querySelector(s);
 export const $$ = (s) => Array.from(document.querySelectorAll(s));
 
 // The mirror (`p` is the project as last received). `px` (pixels per bar) belongs to the screen.
-export const est = { p: null, sel: { f: null, c: null }, pos: 0, posTexto: '1.1.1', tocando: false, px: 26, aba: 'editor', ondas: {} };
+export const est = { p: null, sel: { f: null, c: null }, pos: 0, posTexto: '1.1.1', tocando: false, px: 26, aba: 'editor', ondas: {}, posMotor: 0 };
 
 // An element with attributes and children; text goes in as text, never as markup.
 export function el(tag, atributos = {}, ...filhos) {

@@ -110,10 +110,8 @@ function desenharPainel() {
 
 // ---- transport -------------------------------------------------------------------------------
 
-let ultimaPos = 0;
 
 function aoTique(t) {
-  ultimaPos = t.pos;
   pico = t.pico || 0;
   picos = t.picos || {};
   est.posMotor = t.pos;
@@ -136,8 +134,8 @@ function pedirQuadro() {
 function quadro() {
   quadroPendente = false;
   barraNivel($('#medidor'), pico, 'mestre', false);
-  quadroArranjo(ultimaPos, est.tocando);
-  quadroEditor(ultimaPos, est.tocando);
+  quadroArranjo(est.posMotor, est.tocando);
+  quadroEditor(est.posMotor, est.tocando);
   if (est.aba === 'mixer') quadroMixer(picos, pico);
   if (!est.tocando) { pico = 0; picos = {}; }  // after stop the meters fall at their own pace
   let movendo = est.tocando;
@@ -248,7 +246,7 @@ function publicar() {
     tocar: (desde) => cmd('tocar', desde === undefined ? {} : { desde }),
     parar: () => cmd('parar'),
     renderizar: () => cmd('renderizar'),
-    motor: () => ({ tocando: est.tocando, pos: ultimaPos }),
+    motor: () => ({ tocando: est.tocando, pos: est.posMotor }),
     abrirEntrada: naoPronto('abrirEntrada'),
     gravadorAtual: () => null,
     loopNaSelecao: () => cmd('loopNaSelecao'),
