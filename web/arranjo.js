@@ -100,7 +100,7 @@ export function desenharArranjo() {
   porDesenhar = miniaturas;
   fundosFeitos = fundos;
   desenharVisiveis();
-  posicionarAgulha(est.tocando ? (est.posMotor) : est.pos, false);
+  posicionarAgulha(est.tocando ? est.posMotor : est.pos, false);
 }
 
 // A track's row (and its automation lane's, when open).
