@@ -101,6 +101,36 @@ void BM_MudarProjetoGrande(benchmark::State& st) {
 }
 BENCHMARK(BM_MudarProjetoGrande)->Arg(0)->Arg(1)->ArgName("clipe")->Unit(benchmark::kMillisecond);
 
+// The same edits on a song just opened: the first 150 fill the undo history, which is where a
+// growing heap shows. One iteration is the whole run; the counter is the mean per edit.
+void BM_MudarProjetoGrandeAberto(benchmark::State& st) {
+    Banco banco;
+    for (auto _ : st) {
+        st.PauseTiming();
+        Mudo mudo;
+        auto pa = comSaida(mudo);
+        app::Aplicacao& a = *pa;
+        a.trocarProjeto(grande(), "");
+        a.executar("metro", {});
+        a.executar("metro", {});
+        a.sincronizar();
+        const std::string texto = projeto::paraTexto(a.projeto());
+        st.counters["MBtexto"] = static_cast<double>(texto.size()) / 1e6;
+        st.ResumeTiming();
+        for (int i = 0; i < 150; ++i) {
+            a.executar("editar", {{"caminho", "/faixas/3/vol"}, {"valor", 0.1 + i * 0.005}});
+            a.esperarPlano();
+            st.PauseTiming();
+            a.sincronizar();
+            st.ResumeTiming();
+        }
+        st.PauseTiming();
+        pa.reset();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MudarProjetoGrandeAberto)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
+
 void BM_CopiaDeTrabalhoGrande(benchmark::State& st) {
     Banco banco;
     Mudo mudo;
