@@ -6,7 +6,7 @@
 //   app_soak [SEGUNDOS=600] [EDICOES_POR_SEGUNDO=100]
 #include "app/Laco.h"
 #include "app/armazem.h"
-#include "host/SaidaAudio.h"
+#include "host/SaidaApp.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,19 +25,6 @@ struct Mudo : app::Ouvinte {
     void evento(const std::string&, const app::Json&) override {}
 };
 
-class SaidaNulaApp : public app::Saida {
-public:
-    explicit SaidaNulaApp(std::unique_ptr<host::SaidaNula> s) : s_(std::move(s)) {}
-    void iniciar() override { s_->iniciar(); }
-    void parar() override { s_->parar(); }
-    double latencia() const override { return s_->latencia(); }
-    std::string nome() const override { return s_->nome(); }
-    host::SaidaNula& driver() { return *s_; }
-
-private:
-    std::unique_ptr<host::SaidaNula> s_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,14 +35,14 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(pasta);
     app::usarArmazem((pasta / "kv.sqlite").string());
 
-    std::atomic<SaidaNulaApp*> saida{nullptr};
+    std::atomic<host::SaidaDoHost*> saida{nullptr};
     app::OpcoesAplicacao o;
     o.abrirSaida = [&saida](audio::AudioContext& ctx) -> std::unique_ptr<app::Saida> {
         host::OpcoesSaida os;
         os.buffer = 128;
         // The driver's thread marks itself at its first buffer; from then on every allocation
         // there is counted.
-        auto s = std::make_unique<SaidaNulaApp>(std::make_unique<host::SaidaNula>(
+        auto s = std::make_unique<host::SaidaDoHost>(std::make_unique<host::SaidaNula>(
             ctx, os, [](const float*, int, int) { contando = true; }, true));
         saida = s.get();
         return s;
@@ -125,7 +112,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(proxima);
     }
     laco.invocar("parar", app::Json::object()).get();
-    SaidaNulaApp* s = saida.load();
+    host::SaidaDoHost* s = saida.load();
     std::printf("{\"segundos\": %.0f, \"edicoes\": %llu, \"recusadas\": %llu, \"buffers\": %llu, \"atrasados\": %llu, "
                 "\"alocacoesNoAudio\": %llu, \"invocarMedioMs\": %.3f, \"invocarMaxMs\": %.3f}\n",
                 segundos, static_cast<unsigned long long>(edicoes), static_cast<unsigned long long>(recusas),

@@ -1,10 +1,11 @@
 #include "app/Aplicacao.h"
 
+#include "app/exportacao.h"
+
 #include "app/args.h"
 #include "app/armazem.h"
 #include "audio/AudioContext.h"
 #include "motor/render.h"
-#include "motor/wav.h"
 #include "projeto/audio-util.h"
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
@@ -61,10 +62,8 @@ Aplicacao::~Aplicacao() {
     planejador_.esperar();
     escritor_.esperar();
     historiador_.esperar();
-    if (saida_) saida_->parar();
-    saida_.reset();
-    mv_.reset();
-    ctx_.reset();
+    mv_ = nullptr;
+    tocador_.reset();
 }
 
 double Aplicacao::agora() const {
@@ -286,7 +285,7 @@ Json Aplicacao::estado(bool comProjeto) const {
         {"metro", metro_},
         {"historia", Json{{"atras", historia_.tamanhoAtras()}, {"frente", historia_.tamanhoFrente()}}},
         {"tutorial", tutorial_},
-        {"audio", saida_ ? Json(saida_->nome()) : Json(nullptr)},
+        {"audio", tocador_ ? Json(tocador_->saida().nome()) : Json(nullptr)},
     };
     if (comProjeto) {
         e["p"] = projeto::paraJson(p_);
@@ -482,31 +481,17 @@ void Aplicacao::vencer() {
 // Transport
 
 void Aplicacao::garantirAudio() {
-    if (mv_) {
-        ctx_->resume();
+    if (tocador_) {
+        tocador_->retomar();
         return;
     }
-    if (!opcoes_.abrirSaida) throw ErroApp("Este programa está sem saída de áudio.");
-    auto ctx = std::make_unique<audio::AudioContext>(44100.0f, 2);
-    auto mv = std::make_unique<motor::MotorVivo>(*ctx);
-    std::unique_ptr<Saida> saida;
-    try {
-        saida = opcoes_.abrirSaida(*ctx);
-    } catch (const std::exception& e) {
-        throw ErroApp(std::string("Não abri a saída de áudio: ") + e.what());
-    }
-    if (!saida) throw ErroApp("Não abri a saída de áudio.");
-    ctx_ = std::move(ctx);
-    mv_ = std::move(mv);
-    saida_ = std::move(saida);
+    tocador_ = std::make_unique<Tocador>(opcoes_.abrirSaida);
+    mv_ = &tocador_->motor();
     mv_->metronomo(metro_);
-    ctx_->resume();
-    saida_->iniciar();
 }
 
 double Aplicacao::posOuvida(const motor::Publicado& e) const {
-    const double latencia = saida_ ? saida_->latencia() : 0.0;
-    return e.posicao - latencia / p_.segCasa();
+    return tocador_ ? tocador_->posOuvida(e, p_.segCasa()) : e.posicao;
 }
 
 void Aplicacao::tocar(std::optional<double> desde) {
@@ -738,14 +723,10 @@ void Aplicacao::renderizar() {
         auto plano = motor::planejar(instantaneo, biblioteca_);
         renderizador_.postar([this, plano, instantaneo] {
             try {
-                motor::Audio a = motor::renderizar(plano);
-                const double fim = motor::fimDaMusica(*instantaneo);
-                const auto quadros = static_cast<std::size_t>(std::llround(fim * a.taxa));
-                for (auto& c : a.canais)
-                    if (c.size() > quadros) c.resize(quadros);
+                WavExportado w = exportarWav(plano, *instantaneo);
                 std::string nome = projeto::nomeArquivo(instantaneo->nome, ".wav");
-                const std::string id = arquivos_.por(nome, "audio/wav", motor::wav(a.canais, a.taxa));
-                const double segundos = a.segundos();
+                const double segundos = static_cast<double>(w.quadros) / w.taxa;
+                const std::string id = arquivos_.por(nome, "audio/wav", std::move(w.bytes));
                 postar([this, id, nome, segundos] {
                     emitir("renderizado", Json{{"arquivo", id}, {"nome", nome}, {"segundos", segundos}});
                     aviso("WAV pronto: " + nome);

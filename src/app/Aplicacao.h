@@ -11,6 +11,7 @@
 
 #include "app/Arquivos.h"
 #include "app/Historico.h"
+#include "app/Tocador.h"
 #include "app/Trabalhador.h"
 #include "motor/Biblioteca.h"
 #include "motor/MotorVivo.h"
@@ -27,10 +28,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace audio {
-class AudioContext;
-}
-
 namespace app {
 
 using projeto::Json;
@@ -46,18 +43,6 @@ public:
     virtual ~Ouvinte() = default;
     virtual void evento(const std::string& nome, const Json& dados) = 0;
 };
-
-// The sound output a host opens on the player's context (a device, or a paced null output).
-class Saida {
-public:
-    virtual ~Saida() = default;
-    virtual void iniciar() = 0;
-    virtual void parar() = 0;
-    // Seconds between a frame leaving the graph and it being heard.
-    virtual double latencia() const = 0;
-    virtual std::string nome() const = 0;
-};
-using AbrirSaida = std::function<std::unique_ptr<Saida>(audio::AudioContext&)>;
 
 struct OpcoesAplicacao {
     // Opens the output on the player's context; empty: the program has no sound (tests).
@@ -264,9 +249,8 @@ private:
     int escritas_ = 0;
 
     // player
-    std::unique_ptr<audio::AudioContext> ctx_;
-    std::unique_ptr<motor::MotorVivo> mv_;
-    std::unique_ptr<Saida> saida_;
+    std::unique_ptr<Tocador> tocador_;
+    motor::MotorVivo* mv_ = nullptr;  // the player's engine, once it exists
     bool tocando_ = false;
     std::uint64_t sessaoPlay_ = 0;  // bumped by every play and stop: a late plan finds out it is stale
     std::optional<double> proximoTique_;

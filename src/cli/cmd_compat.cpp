@@ -2,12 +2,10 @@
 #include "abrir.h"
 #include "comandos.h"
 
-#include "als/als.h"
+#include "app/exportacao.h"
 #include "compat/importar-midi.h"
 #include "compat/midi-escrita.h"
 #include "compat/midi-leitura.h"
-#include "compat/stems.h"
-#include "motor/Biblioteca.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
 #include "host/gravacao.h"
@@ -61,12 +59,9 @@ const cli::Registro stems(
             a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM " + projeto::camelot(ab.p.tom) + " stems",
                           ".zip"));
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
-        motor::Biblioteca am;
-        const std::size_t ruins = am.carregar(ab.mapa);
         host::GravacaoAtomica arquivo(saida);
-        compat::gravarStems(
-            ab.p, compat::renderizadorMotor(am),
-            [&arquivo](const std::uint8_t* d, std::size_t n) { arquivo.escrever(d, n); },
+        const std::size_t ruins = app::exportarStems(
+            ab.p, ab.mapa, [&arquivo](const std::uint8_t* d, std::size_t n) { arquivo.escrever(d, n); },
             [](std::size_t i, std::size_t n, const std::string& nome) {
                 linha("Stems: " + std::to_string(i + 1) + " de " + std::to_string(n) + " (" + cli::paraTerminal(nome) +
                       ")…");
@@ -145,21 +140,16 @@ const cli::Registro als(
         const std::string saida = saidaOu(a, nomePadrao(ab.p.nome, " (Ableton)", ".zip"));
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         linha("Preparando o set do Ableton…");
-        // Decoded once: the set's audio files and the engine that renders each track use the same.
-        const als::Amostras amostras = als::decodificar(ab.mapa);
-        motor::Biblioteca am;
-        for (const auto& [id, x] : amostras) am.por(id, x.audio.canais, x.audio.taxa);
-        compat::Bytes z;
+        app::SetExportado set;
         try {
-            z = als::exportarAls(ab.p, amostras, compat::renderizadorMotor(am), linha);
+            set = app::exportarAls(ab.p, ab.mapa, linha);
         } catch (const std::exception& e) {
             limparLinha();
             throw std::runtime_error(std::string("Não consegui gerar o set do Ableton: ") + e.what());
         }
         limparLinha();
-        cli::gravarArquivo(saida, z);
-        std::size_t ruins = 0;
-        for (const auto& [id, x] : amostras) ruins += x.audio.canais.empty();
+        cli::gravarArquivo(saida, set.zip);
+        const std::size_t ruins = set.ilegiveis;
         cli::avisarAmostras(ab, ruins);
         std::cout << "Pronto: abra o zip e dê dois cliques no .als dentro da pasta. Precisa do Ableton Live 12.\n"
                   << "Gravado em " << saida << "\n";

@@ -4,9 +4,8 @@
 
 #include "projeto/texto.h"
 
+#include "app/exportacao.h"
 #include "motor/Biblioteca.h"
-#include "motor/render.h"
-#include "motor/wav.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
 
@@ -27,10 +26,6 @@ double numero(const std::string& s, const char* erro) {
     if (s.empty() || !fim || *fim || !std::isfinite(x)) throw cli::ErroUso(std::string(erro) + ": " + s);
     return x;
 }
-
-// The longest render held in memory: 2^27 frames, about 50 minutes at 44.1 kHz (1 GiB of stereo
-// float, half that in the WAV).
-constexpr double MAX_QUADROS = 134217728;
 
 std::string tempo(double seg) {
     char b[32];
@@ -72,13 +67,7 @@ const cli::Registro render(
         if (o.ini < 0 || fim <= o.ini || fim > p.compassos)
             throw cli::ErroUso("intervalo de compassos fora da música (1 a " +
                                std::to_string(static_cast<int>(p.compassos)) + ")");
-        const double quadros = ((fim - o.ini) * 240.0 / p.bpm + 2.0) * o.taxa;  // with the 2 s tail
-        if (quadros > MAX_QUADROS)
-            throw std::runtime_error("a renderização pedida é grande demais: " +
-                                     std::to_string(static_cast<long long>(quadros)) + " quadros, e o limite é de " +
-                                     std::to_string(static_cast<long long>(MAX_QUADROS)) +
-                                     " (cerca de 50 minutos a 44,1 kHz); renderize menos compassos ou a uma taxa menor");
-
+        app::conferirTamanho(p, o);
         const bool terminal = isatty(STDERR_FILENO) != 0;
         if (terminal)
             o.progresso = [](double f) {
@@ -91,24 +80,18 @@ const cli::Registro render(
         motor::Biblioteca am;
         const std::size_t ruins = am.carregar(mapa);
         const auto t0 = std::chrono::steady_clock::now();
-        motor::Audio audio = motor::renderizar(p, am, o);
+        const app::WavExportado w = app::exportarWav(p, am, o);
         const double seg = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (terminal) std::fprintf(stderr, "\r%*s\r", 40, "");
-
-        const double corte = (fim - o.ini) * 240.0 / p.bpm;
-        cli::gravarArquivo(saida, motor::wav(audio.canais, audio.taxa, corte));
-        // Measured over what was written (cut at the song length), in place.
-        const double segundosRender = audio.segundos();
-        const std::size_t n = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
-        for (auto& c : audio.canais) c.resize(n);
-        const motor::Analise an = motor::analisar(audio);
+        cli::gravarArquivo(saida, w.bytes);
+        const motor::Analise& an = w.analise;
         cli::avisarAmostras(aberto, ruins);
         std::cout << "Gravado em " << saida << "\n"
-                  << "Duração:    " << tempo(an.segundos) << " (" << n << " quadros a "
-                  << static_cast<long>(audio.taxa) << " Hz)\n"
+                  << "Duração:    " << tempo(an.segundos) << " (" << w.quadros << " quadros a "
+                  << static_cast<long>(w.taxa) << " Hz)\n"
                   << "Pico:       " << projeto::comVirgula(projeto::fixo(an.picoDb, 2)) << " dBFS\n"
                   << "RMS:        " << projeto::comVirgula(projeto::fixo(an.rmsDb, 2)) << " dBFS\n"
-                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(segundosRender / seg, 1))
+                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(w.segundosRender / seg, 1))
                   << "x o tempo real)\n";
         return 0;
     });

@@ -4,7 +4,7 @@
 
 #include "app/Laco.h"
 #include "app/armazem.h"
-#include "host/SaidaAudio.h"
+#include "host/SaidaApp.h"
 #include "host/Servidor.h"
 
 #include <csignal>
@@ -16,20 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The host's output drivers as the application sees them.
-class SaidaDoHost : public app::Saida {
-public:
-    explicit SaidaDoHost(std::unique_ptr<host::SaidaAudio> s) : s_(std::move(s)) {}
-    ~SaidaDoHost() override { s_->parar(); }
-    void iniciar() override { s_->iniciar(); }
-    void parar() override { s_->parar(); }
-    double latencia() const override { return s_->latencia(); }
-    std::string nome() const override { return s_->nome(); }
-
-private:
-    std::unique_ptr<host::SaidaAudio> s_;
-};
 
 int porta(const std::string& s) {
     char* fim = nullptr;
@@ -86,7 +72,7 @@ int servir(const cli::Args& a, bool abrir) {
             s = host::abrirSaida(ctx, o, &aviso);
             if (!aviso.empty()) std::cerr << "Aviso: " << aviso << "\n";
         }
-        return std::make_unique<SaidaDoHost>(std::move(s));
+        return std::make_unique<host::SaidaDoHost>(std::move(s));
     };
     app::Laco laco(std::move(oa), servidor);
     servidor.ligar(laco);

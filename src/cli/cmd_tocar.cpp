@@ -2,7 +2,8 @@
 #include "abrir.h"
 #include "comandos.h"
 
-#include "host/SaidaAudio.h"
+#include "app/Tocador.h"
+#include "host/SaidaApp.h"
 #include "motor/MotorVivo.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
@@ -128,23 +129,28 @@ const cli::Registro tocar(
         am.carregar(mapa);
         auto plano = motor::planejar(std::make_shared<const projeto::Projeto>(p), am);
 
-        audio::AudioContext ctx(static_cast<float>(os.taxa), os.canais);
-        motor::MotorVivo mv(ctx);
         std::string aviso;
-        std::unique_ptr<host::SaidaAudio> saida;
+        host::SaidaDoHost* saida = nullptr;
+        std::unique_ptr<app::Tocador> tocador;
         {
             SemRuido quieto;
-            saida = host::abrirSaida(ctx, os, &aviso);
+            tocador = std::make_unique<app::Tocador>(
+                [&](audio::AudioContext& ctx) {
+                    auto s = std::make_unique<host::SaidaDoHost>(host::abrirSaida(ctx, os, &aviso));
+                    saida = s.get();
+                    return s;
+                },
+                static_cast<float>(os.taxa), os.canais);
         }
         if (!aviso.empty()) std::cerr << "Aviso: " << aviso << "\n";
+        motor::MotorVivo& mv = tocador->motor();
+        const host::SaidaAudio& driver = saida->driver();
         bool metronomo = cli::temOpcao(a, "--metronomo");
         mv.publicar(plano);
         mv.metronomo(metronomo);
         mv.tocar(0);
-        ctx.resume();
-        saida->iniciar();
-        std::cout << "Tocando \"" << p.nome << "\" em " << saida->nome() << " (buffer de " << saida->buffer()
-                  << " quadros, " << saida->taxa() << " Hz). Espaço ou q param; m: metrônomo.\n";
+        std::cout << "Tocando \"" << p.nome << "\" em " << driver.nome() << " (buffer de " << driver.buffer()
+                  << " quadros, " << driver.taxa() << " Hz). Espaço ou q param; m: metrônomo.\n";
 
         Sinais sinais;
         TerminalCru cru;
@@ -161,8 +167,8 @@ const cli::Registro tocar(
             }
             mv.recolher();
             const motor::Publicado e = mv.estado();
-            carga = saida->carga();
-            const double ouvida = std::max(0.0, e.posicao - saida->latencia() * p.bpm / 15.0);
+            carga = driver.carga();
+            const double ouvida = std::max(0.0, tocador->posOuvida(e, p.segCasa()));
             std::printf("\r%-12s  nível %5.1f dB  CPU %4.1f%%  metrônomo %-9s", posicao(ouvida).c_str(),
                         20 * std::log10(std::max(1e-5f, e.picoMestre)), carga * 100,
                         metronomo ? "ligado" : "desligado");
@@ -171,8 +177,8 @@ const cli::Registro tocar(
         }
         mv.parar();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        saida->parar();
         mv.recolher();
+        tocador.reset();
         std::printf("\nParado. Uso médio de CPU do áudio: %.1f%%\n", carga * 100);
         return sinal ? 128 + static_cast<int>(sinal) : 0;
     });

@@ -1,7 +1,10 @@
 #include "host/SaidaAudio.h"
 
 #include <RtAudio.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace host {
@@ -139,6 +142,13 @@ void SaidaNula::esperarBuffers(std::uint64_t n) const {
 
 void SaidaNula::laco() {
     const double periodo = static_cast<double>(buffer_) / taxa_;
+    // Paced like a device, scheduled like one: the device's callback thread asks for real-time
+    // priority, so this one does too where the system allows it (else it stays as it is).
+    if (tempoReal_) {
+        sched_param sp{};
+        sp.sched_priority = std::max(1, sched_get_priority_max(SCHED_FIFO) / 2);
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+    }
     auto proximo = Relogio::now();
     while (rodando_.load(std::memory_order_relaxed)) {
         const auto t0 = Relogio::now();
