@@ -8,6 +8,7 @@
 #include "app/armazem.h"
 #include "host/SaidaApp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <new>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "../tests/comum/alocacoes.h"  // counts what the audio thread allocates once it marks itself
 
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     auto proxima = inicio;
     std::uint64_t edicoes = 0, recusas = 0;
     double latMax = 0, latSoma = 0;
+    std::vector<double> lats;
+    lats.reserve(static_cast<std::size_t>(segundos * taxa) + 16);
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() < segundos) {
         const std::size_t f = edicoes % faixas;
         app::Json r;
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
         const double lat = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         latMax = std::max(latMax, lat);
         latSoma += lat;
+        lats.push_back(lat);
         if (r.is_object() && r.contains("erro")) ++recusas;
         ++edicoes;
         proxima += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1 / taxa));
@@ -113,13 +118,18 @@ int main(int argc, char** argv) {
     }
     laco.invocar("parar", app::Json::object()).get();
     host::SaidaDoHost* s = saida.load();
+    std::sort(lats.begin(), lats.end());
+    const auto quantil = [&lats](double q) {
+        return lats.empty() ? 0.0 : lats[std::min(lats.size() - 1, static_cast<std::size_t>(q * static_cast<double>(lats.size())))];
+    };
     std::printf("{\"segundos\": %.0f, \"edicoes\": %llu, \"recusadas\": %llu, \"buffers\": %llu, \"atrasados\": %llu, "
-                "\"alocacoesNoAudio\": %llu, \"invocarMedioMs\": %.3f, \"invocarMaxMs\": %.3f}\n",
+                "\"alocacoesNoAudio\": %llu, \"invocarMedioMs\": %.3f, \"invocarP50Ms\": %.3f, \"invocarP99Ms\": %.3f, "
+                "\"invocarMaxMs\": %.3f}\n",
                 segundos, static_cast<unsigned long long>(edicoes), static_cast<unsigned long long>(recusas),
                 static_cast<unsigned long long>(s ? s->driver().buffers() : 0),
                 static_cast<unsigned long long>(s ? s->driver().atrasados() : 0),
                 static_cast<unsigned long long>(alocacoes.load()), 1000 * latSoma / std::max<std::uint64_t>(1, edicoes),
-                1000 * latMax);
+                1000 * quantil(0.5), 1000 * quantil(0.99), 1000 * latMax);
     laco.encerrar();
     std::filesystem::remove_all(pasta);
     return 0;
