@@ -4,11 +4,14 @@
 #include "app/Aplicacao.h"
 #include "app/arranjo.h"
 #include "app/armazem.h"
+#include "host/memoria.h"
 #include "audio/AudioContext.h"
+#include "motor/Plano.h"
 #include "projeto/fabrica.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -78,26 +81,35 @@ std::unique_ptr<app::Aplicacao> comSaida(Mudo& mudo, audio::AudioContext** ctx =
     return a;
 }
 
+// The output pulls a quantum after each edit, as a running device does (stopped, it renders
+// silence), so the engine takes each plan and gives the one it replaces back.
 void BM_MudarProjetoGrande(benchmark::State& st) {
     Banco banco;
     Mudo mudo;
-    auto pa = comSaida(mudo);
+    audio::AudioContext* ctx = nullptr;
+    auto pa = comSaida(mudo, &ctx);
     app::Aplicacao& a = *pa;
     a.trocarProjeto(grande(), "");
     a.executar("metro", {});  // opens the player: every change now compiles a plan
     a.executar("metro", {});
     a.sincronizar();
-    double v = 0;
+    std::vector<float> buf(2 * 128);
+    double v = 0, espera = 0;
     for (auto _ : st) {
         v = v > 0.9 ? 0.1 : v + 0.01;
         a.executar("editar", {{"caminho", st.range(0) ? "/faixas/3/clipes/40/ini" : "/faixas/3/vol"},
                               {"valor", st.range(0) ? 40 + static_cast<int>(v * 2) : v}});
+        const auto t1 = std::chrono::steady_clock::now();
         a.esperarPlano();  // the plan is compiled and handed to the engine
         st.PauseTiming();
+        espera += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        ctx->renderInterleaved(buf.data(), 2, 128);
         a.sincronizar();  // the undo step's text is made on its own worker, after
         st.ResumeTiming();
     }
     st.counters["bytesEvento"] = static_cast<double>(mudo.bytes) / static_cast<double>(st.iterations() + 3);
+    // Of the time per edit, how much is the wait for the planner (the rest is the application thread).
+    st.counters["esperaPlanoMs"] = 1000 * espera / static_cast<double>(st.iterations());
 }
 BENCHMARK(BM_MudarProjetoGrande)->Arg(0)->Arg(1)->ArgName("clipe")->Unit(benchmark::kMillisecond);
 
@@ -105,10 +117,12 @@ BENCHMARK(BM_MudarProjetoGrande)->Arg(0)->Arg(1)->ArgName("clipe")->Unit(benchma
 // growing heap shows. One iteration is the whole run; the counter is the mean per edit.
 void BM_MudarProjetoGrandeAberto(benchmark::State& st) {
     Banco banco;
+    std::vector<float> buf(2 * 128);
     for (auto _ : st) {
         st.PauseTiming();
         Mudo mudo;
-        auto pa = comSaida(mudo);
+        audio::AudioContext* ctx = nullptr;
+        auto pa = comSaida(mudo, &ctx);
         app::Aplicacao& a = *pa;
         a.trocarProjeto(grande(), "");
         a.executar("metro", {});
@@ -121,6 +135,7 @@ void BM_MudarProjetoGrandeAberto(benchmark::State& st) {
             a.executar("editar", {{"caminho", "/faixas/3/vol"}, {"valor", 0.1 + i * 0.005}});
             a.esperarPlano();
             st.PauseTiming();
+            ctx->renderInterleaved(buf.data(), 2, 128);
             a.sincronizar();
             st.ResumeTiming();
         }
@@ -214,4 +229,32 @@ void BM_VivoParaArranjoGrande(benchmark::State& st) {
 }
 BENCHMARK(BM_VivoParaArranjoGrande)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    host::guardarMemoriaLiberada();  // as the program does
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The two halves of the change path's cost on the large project: the snapshot the change shares
+// with the planner and the undo history (application thread), and the plan compiled from it (planner).
+void BM_InstantaneoGrande(benchmark::State& st) {
+    const projeto::Projeto p = grande();
+    for (auto _ : st) {
+        auto s = std::make_shared<const projeto::Projeto>(p);
+        benchmark::DoNotOptimize(s.get());
+    }
+}
+BENCHMARK(BM_InstantaneoGrande)->Unit(benchmark::kMillisecond);
+
+void BM_PlanoGrande(benchmark::State& st) {
+    const auto p = std::make_shared<const projeto::Projeto>(grande());
+    motor::Biblioteca b;
+    for (auto _ : st) {
+        auto plano = motor::planejar(p, b);
+        benchmark::DoNotOptimize(plano.get());
+    }
+}
+BENCHMARK(BM_PlanoGrande)->Unit(benchmark::kMillisecond);

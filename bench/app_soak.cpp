@@ -7,6 +7,7 @@
 #include "app/Laco.h"
 #include "app/armazem.h"
 #include "host/SaidaApp.h"
+#include "host/memoria.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,7 @@ struct Mudo : app::Ouvinte {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::guardarMemoriaLiberada();  // as the program does
     const double segundos = argc > 1 ? std::atof(argv[1]) : 600;
     const double taxa = argc > 2 ? std::atof(argv[2]) : 100;
     const auto pasta = std::filesystem::temp_directory_path() / "r9-soak";

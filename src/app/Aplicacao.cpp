@@ -380,6 +380,9 @@ void Aplicacao::aplicarMix(Depois depois) {
         if (comPlano) plano = motor::planejar(instantaneo, biblioteca_);
         postar([this, plano = std::move(plano), geracao, novos, depois = std::move(depois)] {
             if (plano && mv_ && geracao > planoAplicado_) {
+                // What the engine gave back (the plans it replaced, and their snapshots) is freed
+                // here too, not only by the display tick, which does not run while the song is stopped.
+                mv_->recolher();
                 // A full command ring drops the plan; the display tick brings the newest one later.
                 if (mv_->publicar(plano)) planoAplicado_ = geracao;
             }
