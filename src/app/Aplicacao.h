@@ -269,10 +269,10 @@ private:
     Arquivos arquivos_;
 
     // last: the workers stop (finishing their jobs) before the state above goes
-    Trabalhador planejador_;
-    Trabalhador escritor_;
-    Trabalhador renderizador_;
-    Trabalhador historiador_;
+    Trabalhador planejador_{"r9-planejador"};
+    Trabalhador escritor_{"r9-copia", Trabalhador::Vez::fundo};
+    Trabalhador renderizador_{"r9-render", Trabalhador::Vez::fundo};
+    Trabalhador historiador_{"r9-historico", Trabalhador::Vez::fundo};
 };
 
 }  // namespace app

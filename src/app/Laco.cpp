@@ -3,6 +3,10 @@
 #include <chrono>
 #include <cmath>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 namespace app {
 
 Laco::Laco(OpcoesAplicacao o, Ouvinte& ouvinte) : app_(std::move(o), ouvinte) {
@@ -13,7 +17,12 @@ Laco::Laco(OpcoesAplicacao o, Ouvinte& ouvinte) : app_(std::move(o), ouvinte) {
         }
         cv_.notify_one();
     });
-    fio_ = std::thread([this] { laco(); });
+    fio_ = std::thread([this] {
+#if defined(__linux__)
+        pthread_setname_np(pthread_self(), "r9-app");
+#endif
+        laco();
+    });
 }
 
 Laco::~Laco() { encerrar(); }

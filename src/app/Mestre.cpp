@@ -12,7 +12,7 @@ namespace app {
 namespace {
 
 Trabalhador& trabalhador() {
-    static Trabalhador t;  // made on first use, kept for the run
+    static Trabalhador t{"r9-master", Trabalhador::Vez::fundo};  // made on first use, kept for the run
     return t;
 }
 

@@ -1,8 +1,14 @@
 #include "app/Trabalhador.h"
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace app {
 
-Trabalhador::Trabalhador() : thread_([this] { laco(); }) {}
+Trabalhador::Trabalhador(const char* nome, Vez vez) : thread_([this, nome, vez] { laco(nome, vez); }) {}
 
 Trabalhador::~Trabalhador() {
     {
@@ -26,7 +32,16 @@ void Trabalhador::esperar() {
     cv_.wait(trava, [this] { return fila_.empty() && !ocupado_; });
 }
 
-void Trabalhador::laco() {
+void Trabalhador::laco(const char* nome, Vez vez) {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), nome);
+    // On Linux a thread's nice value is its own: background work gives way to the application
+    // thread, the planner and the host's threads.
+    if (vez == Vez::fundo) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#else
+    (void)nome;
+    (void)vez;
+#endif
     for (;;) {
         std::function<void()> tarefa;
         {

@@ -13,7 +13,12 @@ namespace app {
 
 class Trabalhador {
 public:
-    Trabalhador();
+    // What the worker's jobs are to the user: waited for (the planner: the sound follows an edit
+    // only when its plan is in) or background (undo text, the working copy, renders), which yields
+    // the processor to everything else.
+    enum class Vez { normal, fundo };
+    // `nome`: the thread's name for the system's tools (up to 15 characters).
+    explicit Trabalhador(const char* nome = "r9-trabalho", Vez vez = Vez::normal);
     ~Trabalhador();  // finishes the queued jobs, then joins
     Trabalhador(const Trabalhador&) = delete;
     Trabalhador& operator=(const Trabalhador&) = delete;
@@ -23,7 +28,7 @@ public:
     void esperar();
 
 private:
-    void laco();
+    void laco(const char* nome, Vez vez);
 
     std::mutex mutex_;
     std::condition_variable cv_;
