@@ -4,7 +4,7 @@
 #include "app/armazem.h"
 #include "audio/AudioContext.h"
 #include "motor/render.h"
-#include "motor/wav.h"
+#include "wav/wav.h"
 #include "projeto/audio-util.h"
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
@@ -739,12 +739,12 @@ void Aplicacao::renderizar() {
         renderizador_.postar([this, plano, instantaneo] {
             try {
                 motor::Audio a = motor::renderizar(plano);
-                const double fim = motor::fimDaMusica(*instantaneo);
+                const double fim = projeto::fimDaMusica(*instantaneo);
                 const auto quadros = static_cast<std::size_t>(std::llround(fim * a.taxa));
                 for (auto& c : a.canais)
                     if (c.size() > quadros) c.resize(quadros);
                 std::string nome = projeto::nomeArquivo(instantaneo->nome, ".wav");
-                const std::string id = arquivos_.por(nome, "audio/wav", motor::wav(a.canais, a.taxa));
+                const std::string id = arquivos_.por(nome, "audio/wav", wav::pcm16(a.canais, a.taxa));
                 const double segundos = a.segundos();
                 postar([this, id, nome, segundos] {
                     emitir("renderizado", Json{{"arquivo", id}, {"nome", nome}, {"segundos", segundos}});

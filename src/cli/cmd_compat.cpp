@@ -7,12 +7,12 @@
 #include "compat/midi-escrita.h"
 #include "compat/midi-leitura.h"
 #include "compat/stems.h"
-#include "motor/Biblioteca.h"
+#include "renderizador.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
 #include "host/gravacao.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ void limparLinha() {
 std::string nomePadrao(const std::string& nome, const std::string& sufixo, const std::string& extensao) {
     std::size_t n = 0;
     for (unsigned char c : sufixo) n += (c & 0xC0) != 0x80;
-    return projeto::nomeArquivo(projeto::prefixoUtf8(nome, n < 100 ? 100 - n : 0) + sufixo, extensao);
+    return projeto::nomeArquivo(texto::prefixoUtf8(nome, n < 100 ? 100 - n : 0) + sufixo, extensao);
 }
 
 std::string saidaOu(const cli::Args& a, const std::string& padrao) {
@@ -58,14 +58,14 @@ const cli::Registro stems(
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida = saidaOu(
-            a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM " + projeto::camelot(ab.p.tom) + " stems",
+            a, nomePadrao(ab.p.nome, " " + texto::curto(ab.p.bpm) + "BPM " + projeto::camelot(ab.p.tom) + " stems",
                           ".zip"));
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         motor::Biblioteca am;
         const std::size_t ruins = am.carregar(ab.mapa);
         host::GravacaoAtomica arquivo(saida);
         compat::gravarStems(
-            ab.p, compat::renderizadorMotor(am),
+            ab.p, cli::renderizadorMotor(am),
             [&arquivo](const std::uint8_t* d, std::size_t n) { arquivo.escrever(d, n); },
             [](std::size_t i, std::size_t n, const std::string& nome) {
                 linha("Stems: " + std::to_string(i + 1) + " de " + std::to_string(n) + " (" + cli::paraTerminal(nome) +
@@ -88,7 +88,7 @@ const cli::Registro midi(
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida =
-            saidaOu(a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
+            saidaOu(a, nomePadrao(ab.p.nome, " " + texto::curto(ab.p.bpm) + "BPM", ".mid"));
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         cli::gravarArquivo(saida, compat::midi(ab.p));
         std::cout << "MIDI gravado em " << saida << "\n";
@@ -151,7 +151,7 @@ const cli::Registro als(
         for (const auto& [id, x] : amostras) am.por(id, x.audio.canais, x.audio.taxa);
         compat::Bytes z;
         try {
-            z = als::exportarAls(ab.p, amostras, compat::renderizadorMotor(am), linha);
+            z = als::exportarAls(ab.p, amostras, cli::renderizadorMotor(am), linha);
         } catch (const std::exception& e) {
             limparLinha();
             throw std::runtime_error(std::string("Não consegui gerar o set do Ableton: ") + e.what());

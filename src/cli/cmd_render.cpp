@@ -2,11 +2,11 @@
 #include "abrir.h"
 #include "comandos.h"
 
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include "motor/Biblioteca.h"
 #include "motor/render.h"
-#include "motor/wav.h"
+#include "wav/wav.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
 
@@ -96,7 +96,7 @@ const cli::Registro render(
         if (terminal) std::fprintf(stderr, "\r%*s\r", 40, "");
 
         const double corte = (fim - o.ini) * 240.0 / p.bpm;
-        cli::gravarArquivo(saida, motor::wav(audio.canais, audio.taxa, corte));
+        cli::gravarArquivo(saida, wav::pcm16(audio.canais, audio.taxa, corte));
         // Measured over what was written (cut at the song length), in place.
         const double segundosRender = audio.segundos();
         const std::size_t n = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
@@ -106,9 +106,9 @@ const cli::Registro render(
         std::cout << "Gravado em " << saida << "\n"
                   << "Duração:    " << tempo(an.segundos) << " (" << n << " quadros a "
                   << static_cast<long>(audio.taxa) << " Hz)\n"
-                  << "Pico:       " << projeto::comVirgula(projeto::fixo(an.picoDb, 2)) << " dBFS\n"
-                  << "RMS:        " << projeto::comVirgula(projeto::fixo(an.rmsDb, 2)) << " dBFS\n"
-                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(segundosRender / seg, 1))
+                  << "Pico:       " << texto::comVirgula(texto::fixo(an.picoDb, 2)) << " dBFS\n"
+                  << "RMS:        " << texto::comVirgula(texto::fixo(an.rmsDb, 2)) << " dBFS\n"
+                  << "Renderizou em " << texto::comVirgula(texto::fixo(seg, 2)) << " s (" << texto::comVirgula(texto::fixo(segundosRender / seg, 1))
                   << "x o tempo real)\n";
         return 0;
     });
