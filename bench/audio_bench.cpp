@@ -2,13 +2,13 @@
 // quantum per iteration) and real FFT pairs (forward + inverse, in bin order and in the scrambled
 // order the convolver uses) at the convolver's three sizes.
 //
-// Speed of the audio graph engine on the oracle's bench/busy-song.json (60 s, 2193 nodes): our
-// offline render, Chromium's render of the same file through the oracle in the same run, their
+// Speed of the audio graph engine on the reference tool's bench/busy-song.json (60 s, 2193 nodes):
+// our offline render, Chromium's reference render of the same file in the same run, their
 // ratio, and the real-time path at 128-frame device buffers (CPU share of one core).
 //
 // The graph is found at $R9_BUSY_SONG, else ../shared/tools/webaudio-oracle/bench/busy-song.json
-// beside the repository; Chromium runs when node, the oracle's render.mjs and /usr/bin/chromium are
-// present (install with the oracle's install.sh), otherwise that benchmark is skipped.
+// beside the repository; Chromium runs when node, the tool's render.mjs and /usr/bin/chromium are
+// present (install with the tool's install.sh), otherwise that benchmark is skipped.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,7 +24,7 @@
 #include "audio/AudioContext.h"
 #include "audio/FFT.h"
 #include "audio/PartitionedConvolver.h"
-#include "audio/graph-json.h"
+#include "grafo/graph-json.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ void BM_BusySongOffline(benchmark::State& state) {
         // CPU time of the whole call (building included) next to the wall time of the render
         // alone: on a shared machine the wall time carries other people's load.
         const std::clock_t c0 = std::clock();
-        const audio::GraphRender r = audio::renderGraphJson(*g);
+        const grafo::GraphRender r = grafo::renderGraphJson(*g);
         const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
         benchmark::DoNotOptimize(r.buffer->getChannelData(0)[0]);
         state.SetIterationTime(r.renderSeconds);
@@ -132,11 +132,11 @@ void BM_BusySongOffline(benchmark::State& state) {
 }
 BENCHMARK(BM_BusySongOffline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Chromium through the oracle: renderMs is measured in the page around startRendering only.
+// Chromium's reference render: renderMs is measured in the page around startRendering only.
 void BM_BusySongChromium(benchmark::State& state) {
     const std::string render = oraculo() + "/render.mjs";
     if (!musica() || !std::ifstream(render) || !std::ifstream("/usr/bin/chromium")) {
-        state.SkipWithError("oráculo ou chromium ausente");
+        state.SkipWithError("ferramenta de referência ou chromium ausente");
         return;
     }
     double melhor = 1e300;
@@ -147,7 +147,7 @@ void BM_BusySongChromium(benchmark::State& state) {
         char buf[512];
         while (p && fgets(buf, sizeof buf, p)) saida += buf;
         if (!p || pclose(p) != 0) {
-            state.SkipWithError("o oráculo falhou");
+            state.SkipWithError("o render de referência falhou");
             return;
         }
         const double ms = nlohmann::json::parse(saida).at("renderMs").get<double>();
@@ -171,7 +171,7 @@ void BM_BusySongTempoReal128(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         audio::AudioContext ctx(g->value("sampleRate", 44100.0f), g->value("channels", 2));
-        audio::buildGraphJson(ctx, *g);
+        grafo::buildGraphJson(ctx, *g);
         ctx.resume();
         std::vector<float> l(128), r(128);
         float* canais[2] = {l.data(), r.data()};

@@ -5,9 +5,9 @@
 #include "compat/midi-leitura.h"
 #include "compat/stems.h"
 #include "compat/zip.h"
-#include "motor/Biblioteca.h"
 #include "motor/render.h"
 #include "projeto/fabrica.h"
+#include "app/exportacao.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +56,7 @@ BENCHMARK(BM_RenderDemo)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_StemsDemo(benchmark::State& st) {
     const projeto::Projeto p = projeto::projetoDemo();
     motor::Biblioteca am;
-    const compat::Renderizador r = compat::renderizadorMotor(am);
+    const compat::Renderizador r = app::renderizadorMotor(am);
     for (auto _ : st) benchmark::DoNotOptimize(compat::stems(p, r));
     st.counters["faixas"] = static_cast<double>(compat::faixasComStem(p).size());
 }

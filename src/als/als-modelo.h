@@ -1,7 +1,7 @@
 // The five XML templates the Live Set exporter clones and fills: an empty Live 12 set, a MIDI
 // track, an audio track, a MIDI clip and an audio clip. Written by hand after the format's
-// public descriptions (see docs/als.md for what is known and what is guessed). Read-only data;
-// any thread.
+// public descriptions (see docs/als.md for what is known and what is guessed); they are the files
+// of modelos/ ("faixa-midi.xml" is FAIXA_MIDI), embedded at build time. Read-only data; any thread.
 #pragma once
 
 namespace als {

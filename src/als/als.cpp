@@ -2,11 +2,10 @@
 #include "als/als.h"
 
 #include "als/als-modelo.h"
-#include "compat/importar-midi.h"
 #include "decod/decod.h"
-#include "motor/render.h"
-#include "motor/wav.h"
 #include "projeto/teoria.h"
+#include "texto/texto.h"
+#include "wav/wav.h"
 
 #include <pugixml.hpp>
 #include <zlib.h>
@@ -22,7 +21,8 @@ namespace {
 
 using projeto::arred;
 
-std::string num(double x) { return compat::numeroTexto(x); }
+// Numbers in the set's XML: the shortest decimal that reads back; never NaN or an infinity.
+std::string num(double x) { return std::isfinite(x) ? texto::curto(x) : "0"; }
 const char* booleano(bool b) { return b ? "true" : "false"; }
 
 // The element at `caminho` (tags separated by " > ") below `de`; an error names the path.
@@ -113,7 +113,7 @@ public:
         primeira_ = tracks_.first_child();
         tempo(set);
         marcas(set);
-        fimSeg_ = motor::fimDaMusica(p_);
+        fimSeg_ = projeto::fimDaMusica(p_);
 
         int i = 0;
         for (std::size_t k = 0; k < p_.faixas.size(); ++k) {
@@ -318,7 +318,7 @@ private:
         w.taxa = audio.taxa;
         const double dur = audio.canais.empty() ? 0 : static_cast<double>(audio.canais[0].size()) / audio.taxa;
         w.quadros = static_cast<std::size_t>(arred(std::min(dur, corte.value_or(dur)) * audio.taxa));
-        Bytes b = motor::wav(audio.canais, audio.taxa, corte);
+        Bytes b = wav::pcm16(audio.canais, audio.taxa, corte);
         w.bytes = b.size();
         arquivos_.push_back({"Samples/Imported/" + w.arquivo, std::move(b)});
         return w;

@@ -8,7 +8,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <algorithm>
 #include <cmath>
@@ -564,7 +564,7 @@ Json Aplicacao::editorAudio(const std::string& c, const Json& args) {
             }
             const double o = *inicio;
             mudarClipe(*a, [o](Clipe& x) { x.offset = o; }, true, "painel");
-            aviso("Começa em " + projeto::fixo(o, 3) + " s: a primeira batida cai no tempo 1.");
+            aviso("Começa em " + texto::fixo(o, 3) + " s: a primeira batida cai no tempo 1.");
         });
     });
     return Json::object();

@@ -1,7 +1,7 @@
 #include "app/exportacao.h"
 
 #include "als/als.h"
-#include "motor/wav.h"
+#include "wav/wav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ WavExportado gravar(motor::Audio audio, const projeto::Projeto& p, const motor::
     r.taxa = audio.taxa;
     r.segundosRender = audio.segundos();
     const double corte = (fimPedido(p, o) - o.ini) * 240.0 / p.bpm;
-    r.bytes = motor::wav(audio.canais, audio.taxa, corte);
+    r.bytes = wav::pcm16(audio.canais, audio.taxa, corte);
     // Measured over what was written, in place.
     r.quadros = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
     for (auto& c : audio.canais) c.resize(r.quadros);
@@ -28,6 +28,13 @@ WavExportado gravar(motor::Audio audio, const projeto::Projeto& p, const motor::
 }
 
 }  // namespace
+
+compat::Renderizador renderizadorMotor(motor::Biblioteca& am) {
+    return [&am](const projeto::Projeto& p) {
+        motor::Audio a = motor::renderizar(p, am);
+        return compat::Render{a.taxa, std::move(a.canais)};
+    };
+}
 
 void conferirTamanho(const projeto::Projeto& p, const motor::OpcoesRender& o) {
     const double quadros = ((fimPedido(p, o) - o.ini) * 240.0 / p.bpm + 2.0) * o.taxa;  // with the 2 s tail
@@ -54,7 +61,7 @@ std::size_t exportarStems(const projeto::Projeto& p, const projeto::MapaAmostras
                           const compat::ProgressoStems& aoAndar) {
     motor::Biblioteca am;
     const std::size_t ruins = am.carregar(mapa);
-    compat::gravarStems(p, compat::renderizadorMotor(am), escrever, aoAndar);
+    compat::gravarStems(p, renderizadorMotor(am), escrever, aoAndar);
     return ruins;
 }
 
@@ -65,7 +72,7 @@ SetExportado exportarAls(const projeto::Projeto& p, const projeto::MapaAmostras&
     motor::Biblioteca am;
     for (const auto& [id, x] : amostras) am.por(id, x.audio.canais, x.audio.taxa);
     SetExportado r;
-    r.zip = als::exportarAls(p, amostras, compat::renderizadorMotor(am), aoAndar);
+    r.zip = als::exportarAls(p, amostras, renderizadorMotor(am), aoAndar);
     for (const auto& [id, x] : amostras) r.ilegiveis += x.audio.canais.empty();
     return r;
 }

@@ -30,6 +30,10 @@ struct WavExportado {
     double segundosRender = 0;        // rendered, tail included
 };
 
+// The engine's offline render as the exporters take it (the whole song plus its tail at 44.1 kHz)
+// over the samples of `am`, which must outlive the function.
+compat::Renderizador renderizadorMotor(motor::Biblioteca& am);
+
 // Refuses a render too long to hold (std::runtime_error, the user's text). The range is the
 // caller's to check against the song.
 void conferirTamanho(const projeto::Projeto& p, const motor::OpcoesRender& o);

@@ -7,7 +7,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +15,11 @@
 namespace app {
 
 std::string fmtFx(double v, const std::string& unidade) {
-    if (unidade.empty()) return projeto::enxuto(projeto::arred(v * 100), 0) + "%";
+    if (unidade.empty()) return texto::enxuto(projeto::arred(v * 100), 0) + "%";
     // The suffix is chosen on the value as shown, so 999.96 Hz reads "1.0k", never "1000Hz".
     const double r = projeto::arred(v * 10) / 10;
-    if (unidade == "Hz" && r >= 1000) return projeto::fixo(r / 1000, 1) + "k";
-    return projeto::enxuto(r, 1) + unidade;
+    if (unidade == "Hz" && r >= 1000) return texto::fixo(r / 1000, 1) + "k";
+    return texto::enxuto(r, 1) + unidade;
 }
 
 std::string alvoVisto(const projeto::Faixa& f) {

@@ -171,7 +171,7 @@ AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t cou
 
 // Removes every event at or after cancelTime, a value curve running at that time included. While
 // rendering, a ramp or curve that was running keeps the last computed value instead of jumping back
-// (what the oracle measured).
+// (what Chromium's reference renders show).
 AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
     validarTempo(cancelTime, "cancelScheduledValues");
     const double now = agora();

@@ -2,11 +2,10 @@
 
 #include "projeto/catalogo.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace automacao {
 
@@ -25,11 +24,6 @@ const char* rotuloAuto(const std::string& p) {
     for (const auto& [k, v] : tabela)
         if (p == k) return v;
     return nullptr;
-}
-
-double arredCasas(double v, int casas) {
-    double f = std::pow(10.0, casas);
-    return projeto::arred(v * f) / f;
 }
 
 }  // namespace
@@ -90,22 +84,18 @@ double norm(const Alvo& a, double v) {
 }
 
 std::string texto(const Alvo& a, double v) {
-    if (a.un == "%") return projeto::enxuto(projeto::arred(v * 100), 0) + "%";
+    if (a.un == "%") return texto::enxuto(projeto::arred(v * 100), 0) + "%";
     if (a.un == "pan") {
         if (std::fabs(v) < 0.01) return "centro";
-        return std::string(v < 0 ? "esquerda " : "direita ") + projeto::enxuto(projeto::arred(std::fabs(v) * 100), 0);
+        return std::string(v < 0 ? "esquerda " : "direita ") + texto::enxuto(projeto::arred(std::fabs(v) * 100), 0);
     }
     if (a.un == "Hz") {
         // Decided on the value as shown: 999.6 Hz reads "1.0 kHz", never "1000 Hz".
-        if (projeto::arred(v) >= 1000) {
-            char b[64];
-            std::snprintf(b, sizeof b, "%.1f kHz", arredCasas(v / 1000, 1));
-            return b;
-        }
-        return projeto::enxuto(projeto::arred(v), 0) + " Hz";
+        if (projeto::arred(v) >= 1000) return texto::fixo(v / 1000, 1) + " kHz";
+        return texto::enxuto(projeto::arred(v), 0) + " Hz";
     }
-    if (a.un.empty()) return projeto::enxuto(arredCasas(v, 2), 2);
-    return projeto::enxuto(arredCasas(v, 1), 1) + " " + a.un;
+    if (a.un.empty()) return texto::enxuto(v, 2);
+    return texto::enxuto(v, 1) + " " + a.un;
 }
 
 std::optional<double> emCasa(const std::vector<Ponto>& pts, double n) {

@@ -1,7 +1,7 @@
 // Subcommand analisar: decodes audio files and shows what the import hears in them.
 #include "comandos.h"
 
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include "decod/decod.h"
 #include "ia/detectar.h"
@@ -143,9 +143,9 @@ const cli::Registro registro(
                 std::cout << "erro: " << a.erro << "\n";
                 continue;
             }
-            std::cout << cli::coluna(projeto::enxuto(a.duracao, 2) + " s", 10) << cli::coluna(std::to_string(a.canais), 8)
-                      << cli::coluna(projeto::enxuto(a.taxaArquivo, 0), 9)
-                      << cli::coluna(projeto::enxuto(a.bpm, 2) + " (" + comoTexto(a.certeza) + ")", 30)
+            std::cout << cli::coluna(texto::enxuto(a.duracao, 2) + " s", 10) << cli::coluna(std::to_string(a.canais), 8)
+                      << cli::coluna(texto::enxuto(a.taxaArquivo, 0), 9)
+                      << cli::coluna(texto::enxuto(a.bpm, 2) + " (" + comoTexto(a.certeza) + ")", 30)
                       << cli::coluna(a.tom ? tomTexto(*a.tom) : "-", 20) << (a.nota ? projeto::nomeNota(*a.nota) : "-")
                       << "\n";
         }

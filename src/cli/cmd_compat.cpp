@@ -10,7 +10,7 @@
 #include "projeto/fabrica.h"
 #include "host/gravacao.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ void limparLinha() {
 std::string nomePadrao(const std::string& nome, const std::string& sufixo, const std::string& extensao) {
     std::size_t n = 0;
     for (unsigned char c : sufixo) n += (c & 0xC0) != 0x80;
-    return projeto::nomeArquivo(projeto::prefixoUtf8(nome, n < 100 ? 100 - n : 0) + sufixo, extensao);
+    return projeto::nomeArquivo(texto::prefixoUtf8(nome, n < 100 ? 100 - n : 0) + sufixo, extensao);
 }
 
 std::string saidaOu(const cli::Args& a, const std::string& padrao) {
@@ -56,7 +56,7 @@ const cli::Registro stems(
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida = saidaOu(
-            a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM " + projeto::camelot(ab.p.tom) + " stems",
+            a, nomePadrao(ab.p.nome, " " + texto::curto(ab.p.bpm) + "BPM " + projeto::camelot(ab.p.tom) + " stems",
                           ".zip"));
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         host::GravacaoAtomica arquivo(saida);
@@ -83,7 +83,7 @@ const cli::Registro midi(
     [](const cli::Args& a) {
         cli::ProjetoAberto ab = cli::abrirProjeto(a, {"-o"});
         const std::string saida =
-            saidaOu(a, nomePadrao(ab.p.nome, " " + compat::numeroTexto(ab.p.bpm) + "BPM", ".mid"));
+            saidaOu(a, nomePadrao(ab.p.nome, " " + texto::curto(ab.p.bpm) + "BPM", ".mid"));
         cli::conferirSaidas(cli::posicionais(a, {"-o"}), {saida});
         cli::gravarArquivo(saida, compat::midi(ab.p));
         std::cout << "MIDI gravado em " << saida << "\n";

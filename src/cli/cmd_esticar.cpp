@@ -3,7 +3,8 @@
 
 #include "decod/decod.h"
 #include "ia/detectar.h"
-#include "motor/wav.h"
+#include "texto/texto.h"
+#include "wav/wav.h"
 #include "warp/warp.h"
 
 #include <cmath>
@@ -74,11 +75,10 @@ const cli::Registro registro(
         } else {
             esticado = warp::esticarCompleto(b.canais, r);
         }
-        cli::gravarArquivo(saida, motor::wav(esticado, b.taxa));
-        char msg[160];
-        std::snprintf(msg, sizeof msg, "%.2f s -> %.2f s (razão %.5f, %s)", b.duracao(),
-                      static_cast<double>(esticado.empty() ? 0 : esticado[0].size()) / b.taxa, r, modo.c_str());
-        std::cout << "Gravado " << saida << ": " << msg << "\n";
+        cli::gravarArquivo(saida, wav::pcm16(esticado, b.taxa));
+        const double depois = static_cast<double>(esticado.empty() ? 0 : esticado[0].size()) / b.taxa;
+        std::cout << "Gravado " << saida << ": " << texto::fixo(b.duracao(), 2) << " s -> " << texto::fixo(depois, 2)
+                  << " s (razão " << texto::fixo(r, 5) << ", " << modo << ")\n";
         return 0;
     });
 

@@ -2,13 +2,13 @@
 // report of what changed and why, and show the loudness and spectrum analysis of a file.
 #include "comandos.h"
 
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include "decod/decod.h"
 #include "master/analise.h"
 #include "master/master.h"
 #include "master/nucleo.h"
-#include "motor/wav.h"
+#include "wav/wav.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string dec(double x, int casas = 1) { return projeto::comVirgula(projeto::fixo(x, casas)); }
+std::string dec(double x, int casas = 1) { return texto::comVirgula(texto::fixo(x, casas)); }
 
 // Every decimal point between two digits becomes a comma.
 std::string virgulas(std::string s) {
@@ -72,7 +72,7 @@ int rodarMaster(const cli::Args& args) {
     mix.canais = std::move(b.canais);
     master::Masterizado m = master::masterizarAgora(std::move(mix), modo);
 
-    const auto bytes = motor::wav(m.buffer.canais, m.buffer.taxa);
+    const auto bytes = wav::pcm16(m.buffer.canais, m.buffer.taxa);
     cli::gravarArquivo(saida, bytes.data(), bytes.size());
     if (!relatorio.empty()) {
         const std::string texto = m.info.dump(2) + "\n";

@@ -6,7 +6,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,7 @@ namespace {
 using namespace projeto;
 
 // Number as the interface shows it: decimal comma, at most two decimals.
-std::string numBr(double x) { return comVirgula(enxuto(x, 2)); }
+std::string numBr(double x) { return texto::comVirgula(texto::enxuto(x, 2)); }
 
 const cli::Registro demo(
     "demo", "grava a música de demonstração como arquivo de projeto",

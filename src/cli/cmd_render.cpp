@@ -2,7 +2,7 @@
 #include "abrir.h"
 #include "comandos.h"
 
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include "app/exportacao.h"
 #include "motor/Biblioteca.h"
@@ -89,9 +89,9 @@ const cli::Registro render(
         std::cout << "Gravado em " << saida << "\n"
                   << "Duração:    " << tempo(an.segundos) << " (" << w.quadros << " quadros a "
                   << static_cast<long>(w.taxa) << " Hz)\n"
-                  << "Pico:       " << projeto::comVirgula(projeto::fixo(an.picoDb, 2)) << " dBFS\n"
-                  << "RMS:        " << projeto::comVirgula(projeto::fixo(an.rmsDb, 2)) << " dBFS\n"
-                  << "Renderizou em " << projeto::comVirgula(projeto::fixo(seg, 2)) << " s (" << projeto::comVirgula(projeto::fixo(w.segundosRender / seg, 1))
+                  << "Pico:       " << texto::comVirgula(texto::fixo(an.picoDb, 2)) << " dBFS\n"
+                  << "RMS:        " << texto::comVirgula(texto::fixo(an.rmsDb, 2)) << " dBFS\n"
+                  << "Renderizou em " << texto::comVirgula(texto::fixo(seg, 2)) << " s (" << texto::comVirgula(texto::fixo(w.segundosRender / seg, 1))
                   << "x o tempo real)\n";
         return 0;
     });

@@ -4,7 +4,7 @@
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,18 +41,6 @@ bool limitar(projeto::Clipe& c, double fim) {
 
 }  // namespace
 
-std::string numeroTexto(double x) {
-    if (!std::isfinite(x)) return "0";
-    if (x == 0) return "0";  // also -0
-    char b[400];
-    for (int prec = 0; prec <= 17; ++prec) {
-        std::snprintf(b, sizeof b, "%.*f", prec, x);
-        if (std::strtod(b, nullptr) == x) return b;
-    }
-    std::snprintf(b, sizeof b, "%.17g", x);  // very small or very large: exponent form
-    return b;
-}
-
 std::string presetDaTrilha(const TrilhaMidi& tr, int ppq) {
     if (tr.notas.empty()) return "lead";
     double soma = 0, somaDur = 0;
@@ -85,7 +73,7 @@ ImportacaoMidi importarMidi(projeto::Projeto& p, const LeituraMidi& m) {
     ImportacaoMidi r;
     for (const auto& tr : m.trilhas) {
         projeto::Faixa f = projeto::faixaNova(tr.bateria ? "bateria" : "synth", static_cast<int>(p.faixas.size()));
-        f.nome = projeto::prefixoUtf8(tr.nome, 22);
+        f.nome = texto::prefixoUtf8(tr.nome, 22);
         if (!tr.bateria) {
             const std::string preset = presetDaTrilha(tr, m.ppq);
             f.som = projeto::somDoPreset(preset);
@@ -111,10 +99,10 @@ ImportacaoMidi importarMidi(projeto::Projeto& p, const LeituraMidi& m) {
     }
     const std::string s = r.trilhas > 1 ? "s" : "";
     r.aviso = std::to_string(r.trilhas) + " trilha" + s + " MIDI importada" + s;
-    if (m.bpm) r.aviso += " (o MIDI estava em " + numeroTexto(*m.bpm) + " BPM)";
+    if (m.bpm) r.aviso += " (o MIDI estava em " + texto::curto(*m.bpm) + " BPM)";
     r.aviso += ".";
     if (r.cortado)
-        r.aviso += " O que passava do compasso " + numeroTexto(MAX_COMPASSOS) + " ficou de fora.";
+        r.aviso += " O que passava do compasso " + texto::curto(MAX_COMPASSOS) + " ficou de fora.";
     return r;
 }
 

@@ -30,8 +30,4 @@ std::string presetDaTrilha(const TrilhaMidi& tr, int ppq);
 // notas." when the file has no note track (and `p` is untouched).
 ImportacaoMidi importarMidi(projeto::Projeto& p, const LeituraMidi& m);
 
-// A number in its shortest decimal form that reads back to the same double, "." for decimals
-// (128.5, 120, 0.25); used in texts and in files that store numbers as text.
-std::string numeroTexto(double x);
-
 }  // namespace compat

@@ -1,9 +1,9 @@
 // Stems export.
 #include "compat/stems.h"
 
-#include "motor/render.h"
-#include "motor/wav.h"
 #include "projeto/arquivo.h"
+#include "projeto/teoria.h"
+#include "wav/wav.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,28 +33,22 @@ std::string nomeStem(std::size_t posicao, const std::string& nomeFaixa) {
     return projeto::nomeArquivo(std::string(num) + " " + nomeFaixa, ".wav");
 }
 
-Renderizador renderizadorMotor(motor::Biblioteca& am) {
-    return [&am](const projeto::Projeto& p) {
-        motor::Audio a = motor::renderizar(p, am);
-        return Render{a.taxa, std::move(a.canais)};
-    };
-}
-
 void gravarStems(const projeto::Projeto& p, const Renderizador& renderizar, const EscritorZip::Saida& saida,
                  const ProgressoStems& aoAndar) {
-    const double fimSeg = motor::fimDaMusica(p);
+    const double fimSeg = projeto::fimDaMusica(p);
     const auto lista = faixasComStem(p);
-    const auto quadros = static_cast<std::uint64_t>(std::floor(fimSeg * motor::OpcoesRender{}.taxa + 0.5));
+    const auto quadros = static_cast<std::uint64_t>(std::floor(fimSeg * Render{}.taxa + 0.5));
+    const std::uint64_t bytesStem = wav::tamanho(quadros, 2);
     std::vector<std::pair<std::size_t, std::uint64_t>> medidas;
     for (std::size_t k = 0; k < lista.size(); ++k)
-        medidas.emplace_back(nomeStem(k + 1, p.faixas[lista[k]].nome).size(), 44 + quadros * 4);
+        medidas.emplace_back(nomeStem(k + 1, p.faixas[lista[k]].nome).size(), bytesStem);
     tamanhoZip(medidas);
     EscritorZip z(saida, std::time(nullptr));
     for (std::size_t k = 0; k < lista.size(); ++k) {
         const auto& f = p.faixas[lista[k]];
         if (aoAndar) aoAndar(k, lista.size(), f.nome);
         Render r = renderizar(projetoSolo(p, lista[k]));
-        z.acrescentar(nomeStem(k + 1, f.nome), motor::wav(r.canais, r.taxa, fimSeg));
+        z.acrescentar(nomeStem(k + 1, f.nome), wav::pcm16(r.canais, r.taxa, fimSeg));
     }
     z.fechar();
 }

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace motor {
-class Biblioteca;
-}
-
 namespace compat {
 
 // Rendered audio: planar channels at `taxa` Hz, the first casa of the song at frame 0.
@@ -22,13 +18,10 @@ struct Render {
     std::vector<std::vector<float>> canais;
 };
 
-// Renders a whole project offline (the song plus its tail). The caller binds the sample map and
-// the engine; the exporters only say which project to render.
+// Renders a whole project offline (the song plus its tail, at `Render{}.taxa`). The caller (the
+// command line, the application) binds the engine and the sample map; the exporters only say which
+// project to render, so they need no engine.
 using Renderizador = std::function<Render(const projeto::Projeto&)>;
-
-// The engine's offline render (whole song plus tail, 44.1 kHz) over the samples of `am`, which
-// must outlive the returned function.
-Renderizador renderizadorMotor(motor::Biblioteca& am);
 
 // Progress: index from 0, count, track name; called before each track is rendered.
 using ProgressoStems = std::function<void(std::size_t, std::size_t, const std::string&)>;
@@ -47,8 +40,9 @@ std::string nomeStem(std::size_t posicao, const std::string& nomeFaixa);
 Bytes stems(const projeto::Projeto& p, const Renderizador& renderizar, const ProgressoStems& aoAndar = {});
 
 // The same archive written to `saida` one stem at a time: each is rendered, written and freed
-// before the next, so a long song needs the memory of one stem. The archive's size at the engine's
-// rate (stereo, 16 bits) is checked before the first render: ErroCompat when it would not fit.
+// before the next, so a long song needs the memory of one stem. The sizes at the render's rate
+// (stereo, 16 bits) are checked before the first render: each WAV within its 4 GiB
+// (std::invalid_argument) and the archive within the ZIP's (ErroCompat).
 void gravarStems(const projeto::Projeto& p, const Renderizador& renderizar, const EscritorZip::Saida& saida,
                  const ProgressoStems& aoAndar = {});
 

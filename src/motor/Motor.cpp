@@ -200,7 +200,7 @@ Preparo preparar(audio::BaseAudioContext& ctx, const Plano& p, Espelho& e, std::
             ef = &e.faixas.back();
         }
         auto reverbDe = [&](const EfeitoPlano& x) {
-            Aleatorio g(sementeReverb(semente, x.id, x.p.v[0]));
+            wav::Aleatorio g(sementeReverb(semente, x.id, x.p.v[0]));
             return [g]() mutable { return g.bipolar(); };
         };
         bool igual = ef->rack.size() == f.efeitos.size();

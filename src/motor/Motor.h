@@ -8,7 +8,7 @@
 
 #include "audio/BaseAudioContext.h"
 #include "efeitos/efeitos.h"
-#include "motor/Aleatorio.h"
+#include "wav/Aleatorio.h"
 #include "motor/Plano.h"
 
 #include <array>
@@ -113,7 +113,7 @@ struct Lancamento {
 enum class Nivel : std::uint8_t { vol, pan, rev, eco, mestre };
 
 struct OpcoesMotor {
-    std::uint64_t semente = Aleatorio::SEMENTE_PADRAO;
+    std::uint64_t semente = wav::Aleatorio::SEMENTE_PADRAO;
     // Nodes put in the context's pools ahead of time, so that scheduling while rendering in real
     // time does not allocate (0: none, the offline render allocates freely between quanta).
     std::size_t reserva = 0;
@@ -259,7 +259,7 @@ public:
     std::uint64_t falhas = 0;       // scheduling calls refused by the graph
     std::uint64_t atrasos = 0;      // times the scheduler fell behind and skipped ahead
 
-    Aleatorio& acaso() noexcept { return acaso_; }
+    wav::Aleatorio& acaso() noexcept { return acaso_; }
     std::uint64_t semente() const noexcept { return opcoes_.semente; }
     const std::shared_ptr<audio::AudioBuffer>& ruido() const noexcept { return ruido_; }
 
@@ -287,7 +287,7 @@ private:
     void marcar(double t, double casa) noexcept;
 
     OpcoesMotor opcoes_;
-    Aleatorio acaso_;
+    wav::Aleatorio acaso_;
     std::shared_ptr<audio::AudioBuffer> ruido_;
     std::array<audio::PeriodicWavePtr, 8> ondas_{};
     std::vector<std::unique_ptr<Canal>> canais_;

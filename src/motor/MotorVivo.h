@@ -54,7 +54,7 @@ class MotorVivo {
 public:
     // `reserva`: nodes put in the pools ahead of time (see OpcoesMotor).
     explicit MotorVivo(audio::BaseAudioContext& ctx, std::size_t reserva = 512,
-                       std::uint64_t semente = Aleatorio::SEMENTE_PADRAO);
+                       std::uint64_t semente = wav::Aleatorio::SEMENTE_PADRAO);
     MotorVivo(const MotorVivo&) = delete;
     MotorVivo& operator=(const MotorVivo&) = delete;
 

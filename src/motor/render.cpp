@@ -150,6 +150,4 @@ Analise analisar(const Audio& a) {
     return r;
 }
 
-double fimDaMusica(const projeto::Projeto& p) { return p.compassos * 240.0 / p.bpm; }
-
 }  // namespace motor

@@ -3,7 +3,7 @@
 // and engine and drops them.
 #pragma once
 
-#include "motor/Aleatorio.h"
+#include "wav/Aleatorio.h"
 #include "motor/Biblioteca.h"
 #include "motor/Plano.h"
 #include "projeto/Projeto.h"
@@ -30,7 +30,7 @@ struct OpcoesRender {
     double ini = 0;               // first bar
     std::optional<double> fim;    // bar after the last; the song's length when absent
     double taxa = 44100;
-    std::uint64_t semente = Aleatorio::SEMENTE_PADRAO;
+    std::uint64_t semente = wav::Aleatorio::SEMENTE_PADRAO;
     // Called now and then with the fraction done (0..1).
     std::function<void(double)> progresso;
 };
@@ -53,8 +53,5 @@ struct Analise {
     double segundos = 0;
 };
 Analise analisar(const Audio& a);
-
-// The song's end in seconds (compassos x 240 / bpm): where exports cut the render.
-double fimDaMusica(const projeto::Projeto& p);
 
 }  // namespace motor

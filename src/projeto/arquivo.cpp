@@ -1,7 +1,7 @@
 #include "projeto/arquivo.h"
 
 #include "projeto/normalizar.h"
-#include "projeto/texto.h"
+#include "texto/texto.h"
 
 #include <algorithm>
 #include <cctype>
@@ -143,7 +143,7 @@ std::string nomeArquivo(const std::string& nome, const std::string& extensao) {
         else
             s += static_cast<char>(ch);
     }
-    s = prefixoUtf8(s, 100);  // at most 100 characters
+    s = texto::prefixoUtf8(s, 100);  // at most 100 characters
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
     if (s.empty()) s = "Sem nome";
     std::string maius;

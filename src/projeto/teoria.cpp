@@ -8,6 +8,8 @@ namespace projeto {
 
 double arred(double x) { return std::floor(x + 0.5); }
 
+double fimDaMusica(const Projeto& p) { return p.compassos * 240.0 / p.bpm; }
+
 int classe(int m) { return ((m % 12) + 12) % 12; }
 
 const std::array<const char*, 12> NOMES = {"C",  "C#", "D",  "D#", "E",  "F",

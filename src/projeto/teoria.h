@@ -20,6 +20,9 @@ inline constexpr int PASSOS = 16;  // casas (sixteenth notes) per bar
 // used wherever the program rounds musical values; std::round rounds -2.5 to -3.
 double arred(double x);
 
+// The song's end in seconds (compassos x 240 / bpm): where the render and the exports cut.
+double fimDaMusica(const Projeto& p);
+
 // Pitch class in 0..11 for any whole number, negative ones included.
 int classe(int m);
 

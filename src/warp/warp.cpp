@@ -2,11 +2,11 @@
 // the engine's buffers are float.
 #include "warp/warp.h"
 
+#include "texto/texto.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace warp {
@@ -254,94 +254,9 @@ Canais esticarCompleto(const Canais& entrada, double r) {
 // ---------------------------------------------------------------------------------------------
 // Cache key text
 
-std::string fixo(double x, int casas) {
-    if (!std::isfinite(x)) return std::isnan(x) ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
-    const bool negativo = x < 0;
-    const double a = std::abs(x);
-    // The exact decimal expansion (printf prints doubles exactly), then half-up rounding on it.
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.80f", a);
-    std::string s(buf);
-    std::string inteiros, frac;
-    std::size_t i = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) inteiros += s[i];
-    for (++i; i < s.size(); ++i)
-        if (s[i] >= '0' && s[i] <= '9') frac += s[i];
-    frac.resize(static_cast<std::size_t>(casas) + 1, '0');
-    const bool sobe = frac.back() >= '5';
-    frac.pop_back();
-    std::string dig = inteiros + frac;
-    if (sobe) {
-        int j = static_cast<int>(dig.size()) - 1;
-        for (; j >= 0; --j) {
-            if (dig[static_cast<std::size_t>(j)] == '9') {
-                dig[static_cast<std::size_t>(j)] = '0';
-            } else {
-                ++dig[static_cast<std::size_t>(j)];
-                break;
-            }
-        }
-        if (j < 0) dig.insert(dig.begin(), '1');
-    }
-    const std::size_t ni = dig.size() - static_cast<std::size_t>(casas);
-    std::string r;
-    if (negativo) r += '-';
-    r.append(dig, 0, ni);
-    if (casas > 0) {
-        r += '.';
-        r.append(dig, ni, std::string::npos);
-    }
-    return r;
-}
-
-std::string textoNumero(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
-    if (x == 0) return "0";
-    const bool negativo = x < 0;
-    const double a = std::abs(x);
-    // Shortest digit string that reads back as the same double.
-    char buf[64];
-    for (int p = 1; p <= 17; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*e", p - 1, a);
-        if (std::strtod(buf, nullptr) == a) break;
-    }
-    std::string dig;
-    const char* e = buf;
-    for (; *e && *e != 'e'; ++e)
-        if (*e >= '0' && *e <= '9') dig += *e;
-    const int expo = std::atoi(e + 1);
-    while (dig.size() > 1 && dig.back() == '0') dig.pop_back();
-    const int k = static_cast<int>(dig.size());
-    const int n = expo + 1;  // position of the decimal point
-    std::string r;
-    if (negativo) r += '-';
-    if (k <= n && n <= 21) {
-        r += dig;
-        r.append(static_cast<std::size_t>(n - k), '0');
-    } else if (0 < n && n <= 21) {
-        r.append(dig, 0, static_cast<std::size_t>(n));
-        r += '.';
-        r.append(dig, static_cast<std::size_t>(n), std::string::npos);
-    } else if (-6 < n && n <= 0) {
-        r += "0.";
-        r.append(static_cast<std::size_t>(-n), '0');
-        r += dig;
-    } else {
-        r += dig[0];
-        if (k > 1) {
-            r += '.';
-            r.append(dig, 1, std::string::npos);
-        }
-        r += n - 1 >= 0 ? "e+" : "e-";
-        r += std::to_string(std::abs(n - 1));
-    }
-    return r;
-}
-
 std::string chave(const std::string& modo, double r, double bpmOrig, double origem) {
-    std::string k = modo + ":" + fixo(r, 5) + ":" + textoNumero(bpmOrig) + ":";
-    if (modo == "batidas") k += fixo(origem, 4);
+    std::string k = modo + ":" + texto::fixo(r, 5) + ":" + texto::curto(bpmOrig) + ":";
+    if (modo == "batidas") k += texto::fixo(origem, 4);
     return k;
 }
 

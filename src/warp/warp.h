@@ -40,9 +40,4 @@ Canais esticarCompleto(const Canais& entrada, double r);
 // "batidas" only, the grid origin with four decimals. E.g. "completo:1.03333:120:".
 std::string chave(const std::string& modo, double r, double bpmOrig, double origem);
 
-// Number formatting as the key needs it, independent of the C locale: decimals rounded half up
-// on the exact value ("toFixed"), and the shortest text that reads back as the same double.
-std::string fixo(double x, int casas);
-std::string textoNumero(double x);
-
 }  // namespace warp

@@ -526,6 +526,39 @@ TEST(Als, NomesDeAmostrasSemRepetirEAmostraSemAudioFica) {
     EXPECT_EQ(clipes(l->faixas()[0], "AudioClip").size(), 6u);
 }
 
+// The engine plays a sample from 2 frames on, at 3 to 768 kHz; a shorter one would loop a constant
+// level in Live where the program is silent. Such a sample's clips and file stay out of the set.
+TEST(Als, AmostraDeMenosDeDoisQuadrosFicaForaComoNoMotor) {
+    const struct {
+        std::size_t quadros;
+        double taxa;
+        bool toca;
+    } casos[] = {{0, 44100, false}, {1, 44100, false}, {2, 44100, true},   {2, 2999, false},
+                 {2, 3000, true},   {2, 768000, true}, {2, 768001, false}};
+    for (const auto& c : casos) {
+        compat::Render r;
+        r.taxa = c.taxa;
+        r.canais.assign(2, std::vector<float>(c.quadros, 0.5f));
+        EXPECT_EQ(als::tocavel(r), c.toca) << c.quadros << " quadros a " << c.taxa;
+    }
+
+    Projeto p = projeto();
+    Faixa f = faixa(p, "audio", "Sons");
+    f.clipes = {audio("um", 0, 1), audio("dois", 1, 1)};
+    p.faixas.push_back(f);
+    als::AmostraAls um;
+    um.nome = "Um";
+    um.audio.canais.assign(2, std::vector<float>(1, 0.5f));
+    als::AmostraAls dois = um;
+    dois.nome = "Dois";
+    dois.audio.canais.assign(2, std::vector<float>(2, 0.5f));
+    RenderTeste r;
+    auto l = montar(p, {{"um", um}, {"dois", dois}}, r);
+    ASSERT_EQ(l->set.amostras.size(), 1u);
+    EXPECT_EQ(l->set.amostras[0].nome, "Samples/Imported/Dois.wav");
+    EXPECT_EQ(clipes(l->faixas()[0], "AudioClip").size(), 1u);
+}
+
 TEST(Als, IdsUnicosEFaixasAntesDosRetornos) {
     Projeto p = projeto::projetoDemo();
     // Live slots on a drum track too, so clip ids run across arrangement and Session clips.

@@ -2,7 +2,7 @@
 #include "fixture.h"
 
 #include "app/armazem.h"
-#include "motor/wav.h"
+#include "wav/wav.h"
 #include "projeto/fabrica.h"
 #include "projeto/normalizar.h"
 
@@ -23,7 +23,7 @@ namespace {
 projeto::Bytes wavCurto(double hz) {
     std::vector<std::vector<float>> c(1, std::vector<float>(4410));
     for (size_t i = 0; i < c[0].size(); ++i) c[0][i] = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * i / 44100));
-    return motor::wav(c, 44100);
+    return wav::pcm16(c, 44100);
 }
 
 projeto::Amostra amostra(const std::string& id, const std::string& nome, projeto::Bytes bytes) {

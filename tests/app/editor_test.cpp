@@ -2,7 +2,7 @@
 // and the sampler's region, audio clip fields and the generators.
 #include "app/Aplicacao.h"
 #include "fixture.h"
-#include "motor/wav.h"
+#include "wav/wav.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
 
@@ -29,7 +29,7 @@ projeto::Amostra amostraWav(const std::string& id, double segundos, double silen
     for (std::size_t j = j0; j < n; ++j) x[j] = 0.5f * static_cast<float>(std::sin((j - j0) * 0.05 + 1));
     // a whisper under the threshold before the start
     for (std::size_t j = 0; j < static_cast<std::size_t>(silencio * 44100); ++j) x[j] = 0.01f;
-    return projeto::Amostra{id, id, motor::wav({x, x}, 44100), std::nullopt, std::nullopt};
+    return projeto::Amostra{id, id, wav::pcm16({x, x}, 44100), std::nullopt, std::nullopt};
 }
 
 Cena cena() {

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "audio/graph-json.h"
+#include "grafo/graph-json.h"
 
 using namespace audio;
+using namespace grafo;
 
 // Counts global allocations while `contando` is set (this test binary only). The replacement pair
 // is malloc/free underneath, which GCC cannot see through when it inlines them.

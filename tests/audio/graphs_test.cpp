@@ -1,6 +1,6 @@
-// Golden renders: every graph in graphs/ (the oracle's examples, shortened, plus our own) rendered
-// by our engine and compared with Chromium's render of the same file, made with the web-audio oracle
-// and kept next to it (graphs/NAME.wav; see README.md to remake them).
+// Golden renders: every graph in graphs/ (the reference tool's examples, shortened, plus our own)
+// rendered by our engine and compared with Chromium's reference render of the same file, kept next
+// to it (graphs/NAME.wav; see README.md to remake them).
 //
 // The bound is the error relative to the signal, per channel, in dB:
 // 10 log10(sum (ours - ref)^2 / sum ref^2). Linear processing (gain, params, panner, biquad, delay,
@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/graph-json.h"
-#include "audio/wav-float.h"
+#include "grafo/graph-json.h"
+#include "grafo/wav-float.h"
 
 using namespace audio;
+using namespace grafo;
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Standard MIDI File: the writer's exact bytes, the reader on hand-made files (running status,
 // metas, sysex, malformed and truncated input), the conversion into clips, and both directions
 // checked against an independent parser (Python's mido).
+#include "compat/importar-midi.h"
 #include "compat/midi-escrita.h"
 #include "compat/midi-leitura.h"
 
@@ -193,6 +194,36 @@ TEST(MidiEscrita, NotasCortadasNoFimDoClipe) {
 }
 
 // ------------------------------------------------------------------ reader
+
+// More tracks than one byte counts: the header's 16-bit count, every track written, read back in
+// order and imported whole.
+TEST(MidiEscrita, MaisDe255FaixasIdaEVolta) {
+    constexpr int N = 300;
+    projeto::Projeto p;
+    p.bpm = 120;
+    for (int i = 0; i < N; ++i) {
+        projeto::Faixa f = projeto::faixaNova("synth", i);
+        f.nome = "F" + std::to_string(i);
+        f.clipes = {clipeNotas(0, 1, {nota(36 + i % 60, i % 16, 1)})};
+        p.faixas.push_back(f);
+    }
+    const Bytes b = compat::midi(p);
+    EXPECT_EQ((b[10] << 8) | b[11], N + 1);
+    const LeituraMidi m = compat::lerMidi(b);
+    ASSERT_EQ(m.trilhas.size(), static_cast<std::size_t>(N));
+    for (int i = 0; i < N; ++i) {
+        const auto& t = m.trilhas[static_cast<std::size_t>(i)];
+        EXPECT_EQ(t.nome, "F" + std::to_string(i));
+        ASSERT_EQ(t.notas.size(), 1u) << i;
+        EXPECT_EQ(t.notas[0].nota, 36 + i % 60) << i;
+        EXPECT_EQ(t.notas[0].tick, static_cast<std::uint64_t>(i % 16) * compat::POR_CASA) << i;
+    }
+    projeto::Projeto q;
+    q.bpm = 120;
+    compat::importarMidi(q, m);
+    ASSERT_EQ(q.faixas.size(), static_cast<std::size_t>(N));
+    EXPECT_EQ(q.faixas[299].nome, "F299");
+}
 
 TEST(MidiLeitura, NaoEMidi) {
     EXPECT_EQ(erroDe(Bytes{'R', 'I', 'F', 'F', 0, 0}), compat::MIDI_NAO_E);

@@ -1,5 +1,5 @@
 // Stems: which tracks, the solo copy handed to the renderer, entry names, WAV length at the song's
-// end, progress, and a failing render.
+// end, progress, a failing render, and sizes refused before rendering.
 #include "compat/stems.h"
 
 #include "externos.h"
@@ -115,6 +115,32 @@ TEST(Stems, SemClipesDaArquivoVazioEFalhaDoRenderPropaga) {
         throw std::runtime_error("sem memória para renderizar");
     };
     EXPECT_THROW(compat::stems(p, falha), std::runtime_error);
+}
+
+// Sizes are checked before the first render: a long song with many tracks is refused at once
+// (each stem fits its WAV, the archive does not fit a ZIP), not after rendering every stem.
+TEST(Stems, GrandeDemaisRecusadoAntesDeRenderizar) {
+    projeto::Projeto p;
+    p.bpm = 60;
+    p.compassos = 512;  // 2048 s: 361 MB per stem, 12 stems pass the ZIP's 4 GiB
+    for (int i = 0; i < 12; ++i) {
+        p.faixas.push_back(projeto::faixaNova("synth", i));
+        p.faixas.back().clipes.push_back(projeto::clipeNovo(p.faixas.back(), 0, 1));
+    }
+    int chamadas = 0;
+    compat::Renderizador conta = [&](const projeto::Projeto&) {
+        ++chamadas;
+        return compat::Render{};
+    };
+    std::size_t gravados = 0;
+    try {
+        compat::gravarStems(p, conta, [&](const std::uint8_t*, std::size_t n) { gravados += n; });
+        FAIL() << "aceitou 12 stems de 2048 s";
+    } catch (const compat::ErroCompat& e) {
+        EXPECT_STREQ(e.what(), "Arquivo grande demais para ZIP");
+    }
+    EXPECT_EQ(chamadas, 0);
+    EXPECT_EQ(gravados, 0u);
 }
 
 }  // namespace

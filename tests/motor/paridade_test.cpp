@@ -1,5 +1,5 @@
-// Parity with Chromium: single sources and the master chain written as oracle graphs straight from
-// the sound's description (not from our code), rendered by Chromium with the web-audio oracle
+// Parity with Chromium: single sources and the master chain written as graph files straight from
+// the sound's description (not from our code), rendered by Chromium as reference renders
 // (tests/motor/paridade/NAME.wav), and compared with what the engine builds for the same sound.
 //
 // Regenerate: R9_PARIDADE_GRAVAR=1 ./r9_motor_testes --gtest_filter='Paridade*' writes the graphs
@@ -7,8 +7,8 @@
 #include "motor/Motor.h"
 
 #include "audio/OfflineAudioContext.h"
-#include "audio/graph-json.h"
-#include "audio/wav-float.h"
+#include "grafo/graph-json.h"
+#include "grafo/wav-float.h"
 
 #include <gtest/gtest.h>
 
@@ -59,18 +59,18 @@ struct Caso {
     std::function<void(audio::OfflineAudioContext&, motor::Motor&)> nosso;
 };
 
-// The engine's noise buffer replaced by the oracle's "noise" generator (seed 7), so both read the
+// The engine's noise buffer replaced by the graph format's "noise" generator (seed 7), so both read the
 // same samples; burst start points come from the engine's generator, reseeded here.
 void ruidoDoOraculo(motor::Motor& m) {
     std::uint32_t estado = 7;
     float* d = m.ruido()->getChannelData(0);
     for (std::size_t i = 0; i < m.ruido()->length(); ++i)
-        d[i] = static_cast<float>(static_cast<double>(audio::mulberry32Next(estado)) / 4294967296.0 * 2.0 - 1.0);
+        d[i] = static_cast<float>(static_cast<double>(grafo::mulberry32Next(estado)) / 4294967296.0 * 2.0 - 1.0);
     m.acaso().semear(99);
 }
 
 double inicioDoRuido() {
-    motor::Aleatorio a(99);
+    wav::Aleatorio a(99);
     return a.uniforme() * 0.5;
 }
 
@@ -230,8 +230,8 @@ TEST_P(Paridade, IgualAoChromium) {
     ASSERT_TRUE(arq) << c.nome;
     const json comitado = json::parse(arq);
     EXPECT_EQ(comitado, c.oraculo()) << c.nome << ": graph changed; rewrite and re-render (see tests/motor/README.md)";
-    // Our reading of the same graph first: the oracle file and the engine describe one sound.
-    auto ref = audio::readWavFloat(caminho(std::string(c.nome) + ".wav"));
+    // Our reading of the same graph first: the graph file and the engine describe one sound.
+    auto ref = grafo::readWavFloat(caminho(std::string(c.nome) + ".wav"));
     ASSERT_EQ(ref->length(), QUADROS);
     audio::OfflineAudioContext ctx(1, QUADROS, TAXA);
     motor::Motor m(ctx);
@@ -239,9 +239,9 @@ TEST_P(Paridade, IgualAoChromium) {
     auto nosso = ctx.startRendering();
     const double db = erroDb(*ref, *nosso);
     EXPECT_LT(db, c.limiteDb) << c.nome;
-    // The engine builds exactly the graph the oracle file describes: r9_audio rendering that file
+    // The engine builds exactly the graph the graph file describes: r9_audio rendering that file
     // gives the same samples. What remains against Chromium is then the graph library's own.
-    auto doArquivo = audio::renderGraphJson(comitado).buffer;
+    auto doArquivo = grafo::renderGraphJson(comitado).buffer;
     EXPECT_LT(erroDb(*doArquivo, *nosso), -100) << c.nome;
     // The reference is not silence: the sound really played.
     double pico = 0;

@@ -2,7 +2,7 @@
 // determinism and bad input. Expected values are derived from the project, not recorded.
 #include "motor/render.h"
 
-#include "motor/wav.h"
+#include "wav/wav.h"
 #include "projeto/catalogo.h"
 #include "projeto/fabrica.h"
 #include "projeto/teoria.h"
@@ -67,7 +67,7 @@ TEST(Render, ComprimentoDaMusicaEDoCorte) {
     // The export of that song cuts at its end, 64 x 240 / 124 s: 5462710 frames written.
     Projeto longa = vazio(64);
     const std::vector<std::vector<float>> mudo(1, std::vector<float>(motor::quadrosRender(124, 0, 64, 44100)));
-    EXPECT_EQ(motor::wav(mudo, 44100, motor::fimDaMusica(longa)).size(), 44 + 5462710u * 2);
+    EXPECT_EQ(wav::pcm16(mudo, 44100, projeto::fimDaMusica(longa)).size(), 44 + 5462710u * 2);
 
     // A real render at a tempo whose bars are not whole frames: 3 bars at 133 BPM and 48 kHz are
     // 259849.6 frames of song plus the tail, 355850 frames in all once the master delay is cut;
@@ -78,7 +78,7 @@ TEST(Render, ComprimentoDaMusicaEDoCorte) {
     auto a = render(p, o);
     ASSERT_EQ(a.canais.size(), 2u);
     EXPECT_EQ(a.quadros(), 355850u);
-    EXPECT_EQ(motor::wav(a.canais, a.taxa, motor::fimDaMusica(p)).size(), 44 + 259850u * 4);
+    EXPECT_EQ(wav::pcm16(a.canais, a.taxa, projeto::fimDaMusica(p)).size(), 44 + 259850u * 4);
 }
 
 TEST(Render, ProjetoVazioEhSilencio) {
@@ -190,7 +190,7 @@ TEST(Render, MesmoProjetoMesmosBytes) {
     auto a = render(demo, o);
     auto b = render(demo, o);
     const double corte = 2 * 240.0 / demo.bpm;
-    EXPECT_EQ(motor::wav(a.canais, a.taxa, corte), motor::wav(b.canais, b.taxa, corte));
+    EXPECT_EQ(wav::pcm16(a.canais, a.taxa, corte), wav::pcm16(b.canais, b.taxa, corte));
     auto an = motor::analisar(a);
     EXPECT_GT(an.rmsDb, -40);
     EXPECT_LT(an.picoDb, 20 * std::log10(0.967));  // the ceiling never lets full scale through
@@ -286,6 +286,21 @@ TEST(AudioClipe, SemRepetirParaNoFimDoAudioERepetindoVaiAteOFimDoClipe) {
     // The last 6 ms before the clip's end fade: the final frames are near silent.
     const auto fim = static_cast<std::size_t>(barra * TAXA);
     EXPECT_LT(std::fabs(b.canais[0][fim - 2]), 0.01 * rmsEm(b, 1.5) * 10);
+}
+
+// A sample plays from 2 frames on: 0 or 1 frame is no buffer and the clip stays silent (a repeated
+// single frame would be a constant level), 2 frames loop as audio. The Live Set export skips the
+// same samples (als::tocavel).
+TEST(AudioClipe, AmostraDeMenosDeDoisQuadrosNaoToca) {
+    for (std::size_t n : {0u, 1u, 2u}) {
+        ComAudio x((static_cast<double>(n) + 0.5) / TAXA, 1, true, [](double) { return 0.5f; });
+        EXPECT_EQ(x.am.buffer("s") != nullptr, n >= 2) << n;
+        const double pico = motor::analisar(x.render()).picoDb;
+        if (n < 2)
+            EXPECT_LT(pico, -100) << n;
+        else
+            EXPECT_GT(pico, -30) << n;
+    }
 }
 
 TEST(AudioClipe, ComecarNoMeioTocaDoPontoCerto) {

@@ -163,23 +163,4 @@ TEST(Chave, FormatoDaChave) {
     EXPECT_EQ(warp::chave("batidas", 1.25, 99.5, 1.23456), "batidas:1.25000:99.5:1.2346");
 }
 
-TEST(Chave, NumerosComoOTextoDoProjeto) {
-    struct {
-        double x;
-        int casas;
-        const char* texto;
-    } fixos[] = {{1.015625, 5, "1.01563"},  // an exact half goes up
-                 {1.005, 2, "1.00"},        // 1.005 is stored a little below
-                 {0.5, 0, "1"},          {2.5, 0, "3"},     {-2.5, 0, "-3"},
-                 {0.00005, 4, "0.0001"}, {9.99996, 4, "10.0000"}, {123.0, 0, "123"},
-                 {0.0, 4, "0.0000"},     {1e-9, 2, "0.00"}};
-    for (const auto& f : fixos) EXPECT_EQ(warp::fixo(f.x, f.casas), f.texto) << f.x;
-    struct {
-        double x;
-        const char* texto;
-    } textos[] = {{120, "120"}, {99.5, "99.5"}, {0.1 + 0.2, "0.30000000000000004"}, {123.37, "123.37"},
-                  {-4, "-4"},   {1e21, "1e+21"}, {1e-7, "1e-7"}, {0.000001, "0.000001"}, {0, "0"}};
-    for (const auto& t : textos) EXPECT_EQ(warp::textoNumero(t.x), t.texto) << t.texto;
-}
-
 }  // namespace

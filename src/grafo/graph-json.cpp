@@ -1,4 +1,4 @@
-#include "audio/graph-json.h"
+#include "grafo/graph-json.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,8 +12,9 @@
 #include "audio/OfflineAudioContext.h"
 #include "audio/errors.h"
 
-namespace audio {
+namespace grafo {
 
+using namespace audio;
 using nlohmann::json;
 
 namespace {
@@ -294,7 +295,7 @@ struct Construtor {
         const json op = s.contains("options") ? s["options"] : json::object();
         const json ps = s.contains("params") ? s["params"] : json::object();
         const std::string oo = onde + ".options";
-        // Initial param values go into the constructor, as the oracle does.
+        // Initial param values go into the constructor, as the reference renders do.
         auto valor = [&](const char* nome, float padrao) {
             if (!ps.is_object() || !ps.contains(nome) || !ps[nome].is_object() || !ps[nome].contains("value")) return padrao;
             return static_cast<float>(numero(ps[nome]["value"], onde + ".params." + nome + ".value"));
@@ -679,4 +680,4 @@ GraphRender renderGraphFile(const std::string& path) {
     return renderGraphJson(g);
 }
 
-}  // namespace audio
+}  // namespace grafo

@@ -1,4 +1,4 @@
-#include "audio/wav-float.h"
+#include "grafo/wav-float.h"
 
 #include <cstdint>
 #include <cstring>
@@ -6,7 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace audio {
+namespace grafo {
+
+using audio::AudioBuffer;
 
 namespace {
 
@@ -94,4 +96,4 @@ std::shared_ptr<AudioBuffer> readWavFloat(const std::string& path) {
     throw std::runtime_error(path + ": WAV sem dados");
 }
 
-}  // namespace audio
+}  // namespace grafo

@@ -1,4 +1,4 @@
-// 32-bit float WAV files as the web-audio oracle writes them (58-byte header with a fact chunk),
+// 32-bit float WAV files in the layout of the reference renders (58-byte header with a fact chunk),
 // for graph renders and test fixtures. Control side.
 #pragma once
 
@@ -7,12 +7,12 @@
 
 #include "audio/AudioBuffer.h"
 
-namespace audio {
+namespace grafo {
 
 // The file's bytes: interleaved float32 samples. Throws std::runtime_error (Portuguese) past 4 GiB.
-std::vector<char> encodeWavFloat(const AudioBuffer& b);
+std::vector<char> encodeWavFloat(const audio::AudioBuffer& b);
 // Reads a float32 (format 3) WAV by walking its chunks. Throws std::runtime_error when the file is
 // not such a WAV.
-std::shared_ptr<AudioBuffer> readWavFloat(const std::string& path);
+std::shared_ptr<audio::AudioBuffer> readWavFloat(const std::string& path);
 
-}  // namespace audio
+}  // namespace grafo

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "audio/graph-json.h"
+#include "grafo/graph-json.h"
 
 using namespace audio;
+using namespace grafo;
 using nlohmann::json;
 
 namespace {

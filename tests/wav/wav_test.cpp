@@ -1,5 +1,5 @@
 // WAV writer: exact header, sample conversion with dither, cut length, determinism of the seed.
-#include "motor/wav.h"
+#include "wav/wav.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class WavCabecalho : public ::testing::TestWithParam<CasoCabecalho> {};
 TEST_P(WavCabecalho, CamposExatos) {
     const auto c = GetParam();
     std::vector<std::vector<float>> canais(c.canais, std::vector<float>(c.quadros, 0.25f));
-    const auto b = motor::wav(canais, c.taxa);
+    const auto b = wav::pcm16(canais, c.taxa);
     const std::uint32_t dados = static_cast<std::uint32_t>(c.quadros * c.canais * 2);
     ASSERT_EQ(b.size(), 44u + dados);
     EXPECT_EQ(texto(b, 0), "RIFF");
@@ -66,7 +66,7 @@ TEST(Wav, ValoresLimiteComDither) {
         canais[2][i] = 0.5f;
         canais[3][i] = 2.0f;  // beyond full scale: clamped
     }
-    const auto b = motor::wav(canais, 44100);
+    const auto b = wav::pcm16(canais, 44100);
     std::set<int> mais, menos, meio, alem;
     for (std::size_t i = 0; i < n; ++i) {
         mais.insert(amostra(b, 4 * i));
@@ -82,15 +82,15 @@ TEST(Wav, ValoresLimiteComDither) {
 
 TEST(Wav, AmostraTruncaEmDirecaoAoZero) {
     // u1 - u2 chooses the dither; the conversion itself is exact.
-    EXPECT_EQ(motor::amostra16(0.0f, 0.5, 0.5), 0);
-    EXPECT_EQ(motor::amostra16(1.0f, 0.9, 0.0), 32767);
-    EXPECT_EQ(motor::amostra16(1.0f, 0.0, 0.9), 32766);
-    EXPECT_EQ(motor::amostra16(-1.0f, 0.9, 0.0), -32767);
-    EXPECT_EQ(motor::amostra16(-1.0f, 0.0, 0.9), -32768);
-    EXPECT_EQ(motor::amostra16(std::nanf(""), 0.5, 0.5), 0);
+    EXPECT_EQ(wav::amostra16(0.0f, 0.5, 0.5), 0);
+    EXPECT_EQ(wav::amostra16(1.0f, 0.9, 0.0), 32767);
+    EXPECT_EQ(wav::amostra16(1.0f, 0.0, 0.9), 32766);
+    EXPECT_EQ(wav::amostra16(-1.0f, 0.9, 0.0), -32767);
+    EXPECT_EQ(wav::amostra16(-1.0f, 0.0, 0.9), -32768);
+    EXPECT_EQ(wav::amostra16(std::nanf(""), 0.5, 0.5), 0);
     // One step below zero with no dither: -1/32768 -> -1, and a hair above zero stays 0.
-    EXPECT_EQ(motor::amostra16(-1.0f / 32768.0f, 0.5, 0.5), -1);
-    EXPECT_EQ(motor::amostra16(0.9f / 32767.0f, 0.5, 0.5), 0);
+    EXPECT_EQ(wav::amostra16(-1.0f / 32768.0f, 0.5, 0.5), -1);
+    EXPECT_EQ(wav::amostra16(0.9f / 32767.0f, 0.5, 0.5), 0);
 }
 
 TEST(Wav, DitherTriangularMedioNulo) {
@@ -99,7 +99,7 @@ TEST(Wav, DitherTriangularMedioNulo) {
     const std::size_t n = 200000;
     const float x = static_cast<float>((100.25) / 32767.0);
     std::vector<std::vector<float>> canais(1, std::vector<float>(n, x));
-    const auto b = motor::wav(canais, 44100);
+    const auto b = wav::pcm16(canais, 44100);
     double soma = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const int v = amostra(b, i);
@@ -112,37 +112,59 @@ TEST(Wav, DitherTriangularMedioNulo) {
 TEST(Wav, CorteELimites) {
     std::vector<std::vector<float>> canais(2, std::vector<float>(44100, 0.1f));
     // Longer cut than the buffer writes the whole buffer and no more.
-    EXPECT_EQ(motor::wav(canais, 44100, 5.0).size(), 44u + 44100u * 4);
+    EXPECT_EQ(wav::pcm16(canais, 44100, 5.0).size(), 44u + 44100u * 4);
     // round(corte x rate), halves going up: 0.5 s -> 22050 frames; 1.5 frames -> 2.
-    EXPECT_EQ(motor::wav(canais, 44100, 0.5).size(), 44u + 22050u * 4);
-    EXPECT_EQ(motor::wav(canais, 44100, 1.5 / 44100).size(), 44u + 2u * 4);
-    EXPECT_EQ(motor::wav(canais, 44100, -1.0).size(), 44u);
+    EXPECT_EQ(wav::pcm16(canais, 44100, 0.5).size(), 44u + 22050u * 4);
+    EXPECT_EQ(wav::pcm16(canais, 44100, 1.5 / 44100).size(), 44u + 2u * 4);
+    EXPECT_EQ(wav::pcm16(canais, 44100, -1.0).size(), 44u);
     // Channels of different length: the shortest one rules.
     canais[1].resize(10);
-    EXPECT_EQ(motor::wav(canais, 44100).size(), 44u + 10u * 4);
-    EXPECT_THROW(motor::wav({}, 44100), std::invalid_argument);
-    EXPECT_THROW(motor::wav(canais, 0), std::invalid_argument);
-    EXPECT_THROW(motor::wav(canais, std::nan("")), std::invalid_argument);
+    EXPECT_EQ(wav::pcm16(canais, 44100).size(), 44u + 10u * 4);
+    EXPECT_THROW(wav::pcm16({}, 44100), std::invalid_argument);
+    EXPECT_THROW(wav::pcm16(canais, 0), std::invalid_argument);
+    EXPECT_THROW(wav::pcm16(canais, std::nan("")), std::invalid_argument);
+}
+
+// The format's limit is the RIFF size field (file size - 8, 32 bits), known before any audio is
+// made: the largest frame counts that fit, and one frame more.
+TEST(Wav, TamanhoAntesDoAudioELimiteDe4GiB) {
+    EXPECT_EQ(wav::tamanho(0, 2), 44u);
+    EXPECT_EQ(wav::tamanho(44100, 2), 44u + 44100u * 4);
+    const struct {
+        std::size_t canais;
+        std::uint64_t maximo;  // frames
+    } casos[] = {{1, 2147483629}, {2, 1073741814}, {6, 357913938}};
+    for (const auto& c : casos) {
+        EXPECT_LE(wav::tamanho(c.maximo, c.canais) - 8, 0xFFFFFFFFu) << c.canais;
+        try {
+            wav::tamanho(c.maximo + 1, c.canais);
+            ADD_FAILURE() << c.canais << " canais: aceitou " << c.maximo + 1 << " quadros";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "Arquivo grande demais para WAV");
+        }
+    }
+    EXPECT_THROW(wav::tamanho(1, 0), std::invalid_argument);
+    EXPECT_THROW(wav::tamanho(1, 65536), std::invalid_argument);
 }
 
 TEST(Wav, MesmaSementeMesmosBytes) {
     std::vector<std::vector<float>> canais(2, std::vector<float>(5000));
     for (std::size_t i = 0; i < 5000; ++i) canais[0][i] = canais[1][i] = 0.3f * std::sin(0.01f * i);
-    EXPECT_EQ(motor::wav(canais, 44100), motor::wav(canais, 44100));
-    motor::Aleatorio a(1), b(1), c(2);
-    const auto wa = motor::wav(canais, 44100, std::nullopt, a);
-    EXPECT_EQ(wa, motor::wav(canais, 44100, std::nullopt, b));
-    EXPECT_NE(wa, motor::wav(canais, 44100, std::nullopt, c));
+    EXPECT_EQ(wav::pcm16(canais, 44100), wav::pcm16(canais, 44100));
+    wav::Aleatorio a(1), b(1), c(2);
+    const auto wa = wav::pcm16(canais, 44100, std::nullopt, a);
+    EXPECT_EQ(wa, wav::pcm16(canais, 44100, std::nullopt, b));
+    EXPECT_NE(wa, wav::pcm16(canais, 44100, std::nullopt, c));
 }
 
 TEST(Aleatorio, DeterministicoEUniforme) {
-    motor::Aleatorio a(42), b(42);
+    wav::Aleatorio a(42), b(42);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(a.proximo(), b.proximo());
     a.semear(7);
     b.semear(7);
     EXPECT_EQ(a.proximo(), b.proximo());
     // Seed 0 works (splitmix64 seeding) and the output covers [0, 1) evenly.
-    motor::Aleatorio z(0);
+    wav::Aleatorio z(0);
     int caixas[10] = {};
     double soma = 0;
     const int n = 100000;

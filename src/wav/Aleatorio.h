@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace motor {
+namespace wav {
 
 class Aleatorio {
 public:
@@ -53,4 +53,4 @@ private:
     std::uint32_t s_[4];
 };
 
-}  // namespace motor
+}  // namespace wav

@@ -1,11 +1,11 @@
-#include "motor/wav.h"
+#include "wav/wav.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-namespace motor {
+namespace wav {
 
 namespace {
 
@@ -33,10 +33,17 @@ std::int16_t amostra16(float x, double u1, double u2) noexcept {
     return static_cast<std::int16_t>(v);  // truncation toward zero
 }
 
-std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, double taxa,
+std::uint64_t tamanho(std::uint64_t quadros, std::size_t canais) {
+    if (canais == 0) throw std::invalid_argument("o áudio não tem canais para gravar em WAV");
+    if (canais > 65535) throw std::invalid_argument("canais demais para um WAV");
+    // The RIFF size field (file size - 8) is 32 bits.
+    if (quadros > (0xFFFFFFFFull - 36) / (2 * canais)) throw std::invalid_argument("Arquivo grande demais para WAV");
+    return 44 + quadros * canais * 2;
+}
+
+std::vector<std::uint8_t> pcm16(const std::vector<std::vector<float>>& canais, double taxa,
                               std::optional<double> corteSeg, Aleatorio& acaso) {
-    if (canais.empty()) throw std::invalid_argument("o áudio não tem canais para gravar em WAV");
-    if (canais.size() > 65535) throw std::invalid_argument("canais demais para um WAV");
+    tamanho(0, canais.size());
     if (!std::isfinite(taxa) || taxa < 1.0 || taxa > 4294967295.0)
         throw std::invalid_argument("taxa de amostragem inválida para o WAV");
     const std::uint32_t fs = static_cast<std::uint32_t>(std::floor(taxa + 0.5));
@@ -50,9 +57,7 @@ std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, dou
         else if (q < static_cast<double>(n)) n = static_cast<std::size_t>(q);
     }
 
-    const std::uint64_t dados = static_cast<std::uint64_t>(n) * c * 2u;
-    if (dados + 36u > 0xFFFFFFFFull)
-        throw std::invalid_argument("Arquivo grande demais para WAV");
+    const std::uint64_t dados = tamanho(n, c) - 44;
     if (static_cast<std::uint64_t>(fs) * c * 2u > 0xFFFFFFFFull)
         throw std::invalid_argument("taxa de amostragem inválida para o WAV");
 
@@ -98,10 +103,10 @@ std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, dou
     return b;
 }
 
-std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, double taxa,
+std::vector<std::uint8_t> pcm16(const std::vector<std::vector<float>>& canais, double taxa,
                               std::optional<double> corteSeg) {
     Aleatorio acaso;
-    return wav(canais, taxa, corteSeg, acaso);
+    return pcm16(canais, taxa, corteSeg, acaso);
 }
 
-}  // namespace motor
+}  // namespace wav

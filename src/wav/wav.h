@@ -1,5 +1,6 @@
 // The 16-bit PCM RIFF WAVE writer used for every WAV the program writes (export, stems, recording,
-// mastering). Plain function over planar float channels; any thread, no shared state.
+// mastering), below the engine beside the decoder. Plain functions over planar float channels; any
+// thread, no shared state.
 #pragma once
 
 #include <cstddef>
@@ -7,23 +8,28 @@
 #include <optional>
 #include <vector>
 
-#include "motor/Aleatorio.h"
+#include "wav/Aleatorio.h"
 
-namespace motor {
+namespace wav {
 
 // Bytes of a WAV file (media type "audio/wav") holding the first `corteSeg` seconds of the planar
 // channels `canais` at `taxa` Hz (all of them when `corteSeg` is absent or longer). Each sample gets
 // triangular dither from `acaso`, is clamped to [-1, 1] and truncated to 16 bits; NaN is written as
 // silence. The frame count is that of the shortest channel. Throws std::invalid_argument (Portuguese
 // text) for no channels, an invalid rate or data beyond the format's 4 GiB.
-std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, double taxa,
+std::vector<std::uint8_t> pcm16(const std::vector<std::vector<float>>& canais, double taxa,
                               std::optional<double> corteSeg, Aleatorio& acaso);
 
 // Same with the render's fixed default seed: the same audio always gives the same bytes.
-std::vector<std::uint8_t> wav(const std::vector<std::vector<float>>& canais, double taxa,
+std::vector<std::uint8_t> pcm16(const std::vector<std::vector<float>>& canais, double taxa,
                               std::optional<double> corteSeg = std::nullopt);
+
+// Size in bytes of the file for `quadros` frames of `canais` channels, known before any audio is
+// made: a caller that renders first checks here. Throws std::invalid_argument "Arquivo grande
+// demais para WAV" past the format's 4 GiB (and for no channels or more than 65535).
+std::uint64_t tamanho(std::uint64_t quadros, std::size_t canais);
 
 // One sample as the writer stores it, given the two uniform numbers of its dither.
 std::int16_t amostra16(float x, double u1, double u2) noexcept;
 
-}  // namespace motor
+}  // namespace wav
