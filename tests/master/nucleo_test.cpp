@@ -218,8 +218,9 @@ TEST(Masterizar, EntradaInvalida) {
     for (std::size_t i = 0; i < m.size(); ++i) ASSERT_TRUE(std::isfinite(m.l[i]) && std::isfinite(m.r[i]));
 }
 
-// The same search run the plain way: every pass through Corrente::processar, output in doubles,
-// true peak from the chain's own output detector in the last pass.
+// The same search run the plain way: every pass frame by frame through the chain (the pre-push
+// stages' output rounded to float, as the replay keeps it), output in doubles, true peak from the
+// chain's own output detector in the last pass.
 std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const master::Resultado& ref,
                                  double& picoReal) {
     master::Corrente c;
@@ -231,7 +232,10 @@ std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const mas
         const std::size_t lat = c.latencia();
         for (std::size_t i = 0; i < in.size() + lat; ++i) {
             double l = i < in.size() ? in.l[i] : 0.0, r = i < in.size() ? in.r[i] : 0.0;
-            c.processar(l, r);
+            c.processarAntes(l, r);
+            l = static_cast<float>(l);
+            r = static_cast<float>(r);
+            c.processarDepois(l, r);
             if (i >= lat) ol[i - lat] = l, orr[i - lat] = r;
         }
         picoReal = master::dbtp(c.detector().maximo());
@@ -256,6 +260,18 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     EXPECT_EQ(emArquivo.l, out.l);
     EXPECT_EQ(emArquivo.r, out.r);
     EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
+}
+
+TEST(Busca, PrimeiroPassoComAInclinacaoDada) {
+    // Loudness rises 0.6 LU per dB: told so after the first pass, the search lands on the second.
+    int perguntas = 0;
+    const auto b = master::buscarEmpurrao(
+        -8, [](double e) { return -11 + 0.6 * (e - 6); }, [] {}, [&] { ++perguntas; return 0.6; });
+    ASSERT_EQ(b.empurroes.size(), 2u);
+    EXPECT_DOUBLE_EQ(b.empurroes[1], 11.0);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(master::inclinacaoProvavel(0.0), 1.0);
+    EXPECT_EQ(master::inclinacaoProvavel(1.5), 0.6);
 }
 
 TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
