@@ -1,5 +1,6 @@
 // The mastering entry: decisions and their texts, the push search, the report, and whole masters
 // on silence, short and musical signals.
+#include "master/master.h"
 #include "master/nucleo.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,40 @@ TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
         EXPECT_NEAR(a.lufs, alvo.lufs, 0.15) << modo;  // the output cut to the input length
         EXPECT_LE(a.picoReal, alvo.teto + 0.05) << modo;
         EXPECT_LE(res.busca.empurroes.size(), 7u);
+    }
+}
+
+TEST(Servico, AmostrasSemSentidoSaoRecusadas) {
+    // Audio that holds no sound a file could mean is refused with the reason, not measured into
+    // figures; loud but real audio (+12 dB over full scale, a float file) is mastered.
+    struct Caso {
+        float valor;
+        const char* texto;  // empty: accepted
+    };
+    const Caso casos[] = {
+        {std::nanf(""), "amostras inválidas"},
+        {INFINITY, "amostras inválidas"},
+        {-INFINITY, "amostras inválidas"},
+        {3e38f, "+60 dB"},
+        {-1001.0f, "+60 dB"},
+        {4.0f, ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.valor);
+        master::Mix mix;
+        mix.canais = {sinais::seno(440, 0.5, 44100, 1), sinais::seno(440, 0.5, 44100, 1)};
+        mix.canais[1][100] = k.valor;
+        std::string erro;
+        try {
+            const auto m = master::masterizarAgora(std::move(mix), "pista");
+            EXPECT_LE(m.info.depois.picoReal, -1.0);
+        } catch (const std::runtime_error& e) {
+            erro = e.what();
+        }
+        if (*k.texto)
+            EXPECT_NE(erro.find(k.texto), std::string::npos) << erro;
+        else
+            EXPECT_EQ(erro, "");
     }
 }
 
