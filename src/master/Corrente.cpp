@@ -71,7 +71,7 @@ void Corrente::limparAntes() noexcept {
     for (auto& c : comp_) c.limparMinusculos();
 }
 
-void Corrente::processarAntes(double& l, double& r) noexcept {
+R9_CLONES void Corrente::processarAntes(double& l, double& r) noexcept {
     gEntrada_ = gEntrada_ + (alvoEntrada_ - gEntrada_) * suaviza_;
     Par x = par(l * gEntrada_, r * gEntrada_);
 
@@ -125,7 +125,7 @@ void Corrente::processarLimite(double& l, double& r) noexcept {
     r = x[1];
 }
 
-void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
+R9_CLONES void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
         x[i] = x[i] * gEmpurrao_;
