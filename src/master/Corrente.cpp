@@ -133,10 +133,9 @@ R9_CLONES void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
     if (saturar_)
         for (std::size_t i = 0; i < n; ++i) x[i] = saturar(x[i]);
     Par e = par(0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        e += x[i] * x[i];
-        x[i] = clipar(x[i]);
-    }
+    for (std::size_t i = 0; i < n; ++i) e += x[i] * x[i];
+    if (saturar_)
+        for (std::size_t i = 0; i < n; ++i) x[i] = clipar(x[i]);
     energiaAntesCorte_ += e[0] + e[1];
     for (std::size_t i = 0; i < n; ++i)
         x[i] = corte_[3].processar(corte_[2].processar(corte_[1].processar(corte_[0].processar(x[i]))));

@@ -1,6 +1,7 @@
 // The mastering chain: input gain, tone, three-band split and compression, width, mono bass, push,
-// saturation, a low-pass just under Nyquist, look-ahead true-peak limiter and output meters, one stereo frame at a time in double
-// precision. Owned by one mastering request; single-threaded; no allocation per frame.
+// saturation with a soft clipper, a low-pass just under Nyquist, look-ahead true-peak limiter and
+// output meters, one stereo frame at a time in double precision. Owned by one mastering request;
+// single-threaded; no allocation per frame.
 #pragma once
 
 #include "master/Ajustes.h"
@@ -67,8 +68,10 @@ private:
     Par saturar(Par x) const noexcept { return (1 - satMistura_) * x + satMisturaK_ * tanhPar(satK_ * x); }
     double satMistura_ = 0, satK_ = 1, satMisturaK_ = 0;
     bool saturar_ = false;
-    // Soft clipper between saturation and low-pass: linear up to the knee, then a tanh curve that
-    // never passes `clipTeto_`.
+    // Soft clipper right after the saturation, and only with it (a neutral chain stays clean up to
+    // the ceiling): linear up to the knee, then a tanh curve that never passes the clipper's
+    // ceiling. It takes the peaks of dense material down so that the limiter has less to take and
+    // the loudness keeps rising with the push.
     Par clipar(Par x) const noexcept {
         const Par a = absPar(x);
         const Par acima = maxPar(a - par(clipJoelho_), par(0.0));
