@@ -69,6 +69,14 @@ private:
     std::size_t pos_ = 0;
 };
 
+// True peak of a finished output, the intervals after its last sample included.
+R9_CLONES double picoReal(const float* l, const float* r, std::size_t n) {
+    DetectorPico pico;
+    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
+    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);
+    return pico.maximo();
+}
+
 std::string formatar(const char* fmt, ...) {
     char buf[256];  // a reason holds at most 255 bytes
     va_list ap;
@@ -222,10 +230,7 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor, [&] { return inclinacaoProvavel(c.reducaoDb()); });
 
-    DetectorPico pico;
-    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
-    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);  // the last intervals
-    res.depois.picoReal = dbtp(pico.maximo());
+    res.depois.picoReal = dbtp(picoReal(l, r, n));
 
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;
