@@ -2,8 +2,18 @@
 // buffers of tens to hundreds of megabytes; touching them page by page costs a page fault per
 // 4 KiB, which on a virtual machine is a good part of a master's or a measurement's time. Blocks
 // of 8 MiB and more are marked for transparent huge pages (2 MiB) before their first touch; the
-// rest of the program allocates as usual.
-#if defined(__linux__)
+// rest of the program allocates as usual. Sanitizer builds keep their own allocator (and its
+// checks of new against delete).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define R9_SANITIZADOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define R9_SANITIZADOR 1
+#endif
+
+#if defined(__linux__) && !defined(R9_SANITIZADOR)
 
 #include <sys/mman.h>
 
