@@ -8,8 +8,9 @@ overlapping blocks, exact for content up to the Nyquist frequency). Checks: both
 below the ceiling, the report's true peak within 0.2 dB of the reference, the integrated loudness
 (libebur128) within 0.3 LU of the target.
 
-Then the speed of the five-minute pink noise, pista, under /usr/bin/time -v (wall, CPU, peak
-memory), next to libebur128's I + LRA + TP of the same file in the same run; best of three.
+Then the speed of the five-minute pink noise in both modes, under /usr/bin/time -v (wall, CPU, peak
+memory), next to libebur128's I + LRA + TP of the same file in the same run, runs interleaved;
+best of three, with the machine's load.
 
 Needs numpy, ffmpeg, libebur128-dev, libsndfile1-dev (scripts/deps.sh).
 Usage: scripts/medir-teto.py R9URA PASTA_DAS_MIXES [--sem-velocidade]
@@ -123,15 +124,26 @@ def main():
                   + ("" if ok else " FALHA"))
     if not a.sem_velocidade:
         rosa = os.path.join(a.mixes, "rosa5min.wav")
-        nosso = min((tempo([a.r9ura, "master", rosa, "-o", os.path.join(tmp, "v.wav")]) for _ in range(3)),
-                    key=lambda t: t[0])
-        regua = min((tempo([exe, rosa]) for _ in range(3)), key=lambda t: t[0])
+        # Interleaved runs, so that a change of the machine's load touches all commands alike.
+        medidas = {"pista": [], "streaming": [], "regua": []}
+        for _ in range(3):
+            for modo in ("pista", "streaming"):
+                medidas[modo].append(tempo([a.r9ura, "master", rosa, "-o", os.path.join(tmp, "v.wav"),
+                                            "--modo", modo]))
+            medidas["regua"].append(tempo([exe, rosa]))
+        melhor = {k: min(v, key=lambda t: t[0]) for k, v in medidas.items()}
+        with open(os.path.join(tmp, "rosa5min-pista.json")) as f:
+            empurrao = json.load(f)["ajustes"]["empurraoDb"]
         print()
+        print("carga (uptime):", subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip())
         print("| comando (rosa5min.wav, melhor de 3) | parede s | CPU s | memória MB |")
         print("|---|---|---|---|")
-        print("| r9ura master (pista) | %.2f | %.2f | %.0f |" % nosso)
-        print("| libebur128 I + LRA + TP | %.2f | %.2f | %.0f |" % regua)
-        print("razão de parede: %.2f, de CPU: %.2f" % (nosso[0] / regua[0], nosso[1] / regua[1]))
+        print("| r9ura master (pista, empurrão final %.2f dB) | %.2f | %.2f | %.0f |" % ((empurrao,) + melhor["pista"]))
+        print("| r9ura master (streaming) | %.2f | %.2f | %.0f |" % melhor["streaming"])
+        print("| libebur128 I + LRA + TP | %.2f | %.2f | %.0f |" % melhor["regua"])
+        for modo in ("pista", "streaming"):
+            print("razão de parede (%s): %.2f, de CPU: %.2f" % (modo, melhor[modo][0] / melhor["regua"][0],
+                                                             melhor[modo][1] / melhor["regua"][1]))
     sys.exit(1 if falhas else 0)
 
 

@@ -46,9 +46,24 @@ decod::Buffer ler(const std::string& caminho) {
     return b;
 }
 
-std::string linhaMedidas(const nlohmann::ordered_json& m) {
-    return dec(m["lufs"].get<double>()) + " LUFS · pico " + dec(m["picoReal"].get<double>()) + " dB · faixa " +
-           dec(m["lra"].get<double>()) + " LU";
+std::string linhaMedidas(const master::Analise& m) {
+    return dec(m.lufs) + " LUFS · pico " + dec(m.picoReal) + " dB · faixa " + dec(m.lra) + " LU";
+}
+
+// The report file: the figures with two decimals, as the mastering core's own text gives them.
+nlohmann::ordered_json relatorioJson(const master::Resultado& r) {
+    auto d2 = [](double x) { return std::round(x * 100) / 100; };
+    auto medidas = [&](const master::Analise& a) {
+        return nlohmann::ordered_json{{"lufs", d2(a.lufs)}, {"picoReal", d2(a.picoReal)}, {"lra", d2(a.lra)}};
+    };
+    const master::Ajustes& j = r.ajustes;
+    return {{"antes", medidas(r.antes)},
+            {"depois", medidas(r.depois)},
+            {"ajustes",
+             {{"entradaDb", d2(j.entradaDb)}, {"empurraoDb", d2(j.empurraoDb)}, {"graveDb", d2(j.graveDb)},
+              {"medioDb", d2(j.medioDb)}, {"agudoDb", d2(j.agudoDb)}, {"forca", d2(j.forca)},
+              {"graveMono", j.graveMono}, {"saturacao", d2(j.saturacao)}, {"largura", d2(j.largura)}}},
+            {"motivos", r.motivos}};
 }
 
 int rodarMaster(const cli::Args& args) {
@@ -71,22 +86,34 @@ int rodarMaster(const cli::Args& args) {
     mix.taxa = b.taxa;
     mix.canais = std::move(b.canais);
     master::Masterizado m = master::masterizarAgora(std::move(mix), modo);
+    const master::Resultado& info = m.info;
 
     const auto bytes = wav::pcm16(m.buffer.canais, m.buffer.taxa);
     cli::gravarArquivo(saida, bytes.data(), bytes.size());
+    std::string erroRelatorio;
     if (!relatorio.empty()) {
-        const std::string texto = m.info.dump(2) + "\n";
-        cli::gravarArquivo(relatorio, texto.data(), texto.size());
+        try {
+            const std::string texto = relatorioJson(info).dump(2) + "\n";
+            cli::gravarArquivo(relatorio, texto.data(), texto.size());
+        } catch (const std::exception& e) {
+            erroRelatorio = e.what();
+        }
     }
 
     const double seg = m.buffer.canais[0].size() / m.buffer.taxa;
     std::cout << "R9 Oduvir · " << alvo.nome << " · " << dec(alvo.lufs, 0) << " LUFS, teto de " << dec(alvo.teto, 0)
               << " dB de pico real\n";
-    std::cout << "Antes:  " << linhaMedidas(m.info["antes"]) << "\n";
-    std::cout << "Depois: " << linhaMedidas(m.info["depois"]) << "\n";
-    for (const auto& motivo : m.info["motivos"]) std::cout << "• " << virgulas(motivo.get<std::string>()) << "\n";
+    std::cout << "Antes:  " << linhaMedidas(info.antes) << "\n";
+    std::cout << "Depois: " << linhaMedidas(info.depois) << "\n";
+    for (const auto& motivo : info.motivos) std::cout << "• " << virgulas(motivo) << "\n";
     std::cout << "Gravado: " << saida << " · " << duracao(seg) << " · " << taxaTexto(m.buffer.taxa)
               << ", 16 bits, estéreo\n";
+    if (!erroRelatorio.empty()) {
+        // The master itself is on disk: say so, and that only the report is missing.
+        std::cout << std::flush;
+        std::cerr << "Erro: o master foi gravado em " << saida << ", mas o relatório não: " << erroRelatorio << "\n";
+        return 1;
+    }
     if (!relatorio.empty()) std::cout << "Relatório: " << relatorio << "\n";
     return 0;
 }
@@ -97,6 +124,7 @@ int rodarMedir(const cli::Args& args) {
     if (pos.size() > 1) throw cli::ErroUso("um arquivo de cada vez");
     const decod::Buffer b = ler(pos[0]);
     const auto& c = b.canais;
+    master::conferirAmostras(c);
     const std::vector<float>& dir = c.size() > 1 ? c[1] : c[0];
     const master::Analise a = master::analisarSinal(c[0].data(), dir.data(), b.quadros(), b.taxa);
 

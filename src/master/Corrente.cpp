@@ -44,6 +44,10 @@ void Corrente::preparar(double fs) {
     satK_ = 3 * s + 1;
     satMisturaK_ = satMistura_ / satK_;
 
+    const double clipTeto = limitador_.tetoLinear() * std::pow(10.0, CLIP_ACIMA_DB / 20);
+    clipJoelho_ = clipTeto * std::pow(10.0, -CLIP_JOELHO_DB / 20);
+    clipFaixa_ = clipTeto - clipJoelho_;
+
     alvoEntrada_ = std::pow(10.0, a.entradaDb / 20.0);
     alvoEmpurrao_ = std::pow(10.0, a.empurraoDb / 20.0);
 
@@ -57,6 +61,7 @@ void Corrente::preparar(double fs) {
     gEntrada_ = alvoEntrada_;
     gEmpurrao_ = alvoEmpurrao_;
     limpezaAntes_ = limpezaDepois_ = 0;
+    energiaAntesCorte_ = energiaSaida_ = 0;
 }
 
 void Corrente::limparAntes() noexcept {
@@ -66,7 +71,7 @@ void Corrente::limparAntes() noexcept {
     for (auto& c : comp_) c.limparMinusculos();
 }
 
-void Corrente::processarAntes(double& l, double& r) noexcept {
+R9_CLONES void Corrente::processarAntes(double& l, double& r) noexcept {
     gEntrada_ = gEntrada_ + (alvoEntrada_ - gEntrada_) * suaviza_;
     Par x = par(l * gEntrada_, r * gEntrada_);
 
@@ -120,24 +125,36 @@ void Corrente::processarLimite(double& l, double& r) noexcept {
     r = x[1];
 }
 
-void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
+R9_CLONES void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
         x[i] = x[i] * gEmpurrao_;
     }
     if (saturar_)
         for (std::size_t i = 0; i < n; ++i) x[i] = saturar(x[i]);
+    Par e = par(0.0);
+    for (std::size_t i = 0; i < n; ++i) e += x[i] * x[i];
+    if (saturar_)
+        for (std::size_t i = 0; i < n; ++i) x[i] = clipar(x[i]);
+    energiaAntesCorte_ += e[0] + e[1];
     for (std::size_t i = 0; i < n; ++i)
         x[i] = corte_[3].processar(corte_[2].processar(corte_[1].processar(corte_[0].processar(x[i]))));
     limitador_.processarBloco(x, n);
+    e = par(0.0);
     for (std::size_t i = 0; i < n; ++i) {
         medidor_.medir(x[i][0], x[i][1]);
+        e += x[i] * x[i];
         if (++limpezaDepois_ == PERIODO_LIMPEZA) {
             limpezaDepois_ = 0;
             medidor_.limparMinusculos();
             for (auto& b : corte_) b.limparMinusculos();
         }
     }
+    energiaSaida_ += e[0] + e[1];
+}
+
+double Corrente::reducaoDb() const noexcept {
+    return energiaSaida_ > 0 ? 10 * std::log10(energiaAntesCorte_ / energiaSaida_) : 0.0;
 }
 
 }  // namespace master

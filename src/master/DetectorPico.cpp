@@ -86,7 +86,7 @@ void DetectorPico::reset() noexcept {
     maximo_ = 0.0;
 }
 
-double DetectorPico::valor(double piso) const noexcept {
+R9_CLONES double DetectorPico::valor(double piso) const noexcept {
     // u[0..U-1]: the doubled-rate samples 2q - TAPS2/2 .. 2q + TAPS2/2 + 1 around this interval
     // [q, q+1). Positions q + k/8: k = 0 is u[C] (the input sample), k = 4 is u[C+1] (the
     // half-band value), k = 1..3 and 5..7 the second stage over u[1..TAPS2] and u[2..TAPS2+1].
@@ -127,7 +127,7 @@ double DetectorPico::valor(double piso) const noexcept {
     return maior;
 }
 
-double DetectorPico::cota() const noexcept {
+R9_CLONES double DetectorPico::cota() const noexcept {
     const Par* u = u_ + pu_;
     Par m = maxPar(absPar(u[0]), absPar(u[1]));
     for (int j = 2; j < U; j += 2) m = maxPar(m, maxPar(absPar(u[j]), absPar(u[j + 1])));

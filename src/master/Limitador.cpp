@@ -36,7 +36,7 @@ void Limitador::processar(double& l, double& r) noexcept {
     r = x[1];
 }
 
-void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
+R9_CLONES void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
     // Required gain of each frame (1 when its peak stays at or below the ceiling).
     double q[BLOCO];
     for (std::size_t i = 0; i < n; ++i) q[i] = exigido(detector_.medirAcima(x[i][0], x[i][1], C_));

@@ -12,6 +12,16 @@
 
 namespace master {
 
+// The hot loops of meters and chain are compiled twice where the system picks a version when the
+// program loads (GCC or Clang on Linux, x86-64): one for processors with AVX2 and FMA, one for the
+// baseline. Elsewhere they are compiled once.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(R9_SEM_CLONES)
+#define R9_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define R9_CLONES
+#endif
+
 // R9_PAR_ESCALAR forces the plain struct (to check that build on GCC as well).
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(R9_PAR_ESCALAR)
 #define R9_PAR_VETOR 1

@@ -34,7 +34,7 @@ struct Filtros {
 };
 
 template <class T>
-Analise analisar(const T* l, const T* r, std::size_t n, double fs) {
+R9_CLONES Analise analisar(const T* l, const T* r, std::size_t n, double fs) {
     Medidor medidor;
     medidor.preparar(fs);
     DetectorPico detector;

@@ -1,11 +1,13 @@
 // The mastering service: a mix in, the mastered stereo mix and its report out. Runs on the
-// caller's thread (app::masterizar runs it on the mastering worker).
+// caller's thread (app::masterizar runs it on the mastering worker). The report is the core's
+// typed record; the edges (command line, application) make their text or JSON from it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "master/nucleo.h"
 
 namespace master {
 
@@ -16,9 +18,16 @@ struct Mix {
 };
 
 struct Masterizado {
-    Mix buffer;           // always two channels, the length and rate of the input
-    nlohmann::ordered_json info;  // the report (antes, depois, ajustes, motivos), in the report's order
+    Mix buffer;      // always two channels, the length and rate of the input
+    Resultado info;  // the report: antes, depois, ajustes, motivos (and how the search went)
 };
+
+// Samples beyond this (+60 dB over full scale) are no sound a file could mean to hold.
+inline constexpr float AMOSTRA_MAXIMA = 1000.0f;
+
+// Throws std::runtime_error (Portuguese text) when a channel holds a sample that is not a number,
+// is infinite, or is larger than AMOSTRA_MAXIMA: the figures of such audio would mean nothing.
+void conferirAmostras(const std::vector<std::vector<float>>& canais);
 
 // Masters `buf` in the mode `modo` ("pista" or "streaming"; anything else means "pista"). Fails
 // with std::runtime_error carrying a Portuguese text. Pass the mix with std::move to let its first

@@ -13,13 +13,20 @@ namespace master {
 
 namespace {
 
-// The pre-push frames of the first pass, replayed in order by the later passes: in memory up to
+// The pre-push frames of the first pass, replayed in order by the later passes, as 32-bit floats
+// (the passes run in double from them; the first pass rounds them the same way): in memory up to
 // `limite` bytes, beyond that in an unnamed temporary file read back block by block (the system's
 // page cache holds it, not the process). Falls back to memory when no temporary file can be made.
 class Reprise {
 public:
+    struct Quadro {
+        float l, r;
+    };
+
     Reprise(std::size_t quadros, std::size_t limite) {
-        if (quadros * sizeof(Par) > limite) arquivo_ = std::tmpfile();
+        if (quadros * sizeof(Quadro) > limite) arquivo_ = std::tmpfile();
+        // Reads and writes in large pieces: the passes go through the file front to back.
+        if (arquivo_) std::setvbuf(arquivo_, nullptr, _IOFBF, std::size_t{1} << 20);
         if (!arquivo_) memoria_.resize(quadros);
     }
     ~Reprise() {
@@ -28,21 +35,26 @@ public:
     Reprise(const Reprise&) = delete;
     Reprise& operator=(const Reprise&) = delete;
 
+    // Stores k frames (already rounded to float by the caller).
     void gravar(const Par* x, std::size_t k) {
+        Quadro q[Limitador::BLOCO];
+        for (std::size_t j = 0; j < k; ++j) q[j] = {static_cast<float>(x[j][0]), static_cast<float>(x[j][1])};
         if (!arquivo_) {
-            std::copy(x, x + k, memoria_.begin() + static_cast<std::ptrdiff_t>(pos_));
-        } else if (std::fwrite(x, sizeof(Par), k, arquivo_) != k) {
+            std::copy(q, q + k, memoria_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        } else if (std::fwrite(q, sizeof(Quadro), k, arquivo_) != k) {
             throw std::runtime_error("sem espaço em disco para os arquivos temporários da masterização");
         }
         pos_ += k;
     }
     void ler(Par* x, std::size_t k) {
+        Quadro q[Limitador::BLOCO];
+        const Quadro* de = q;
         if (!arquivo_) {
-            std::copy(memoria_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                      memoria_.begin() + static_cast<std::ptrdiff_t>(pos_ + k), x);
-        } else if (std::fread(x, sizeof(Par), k, arquivo_) != k) {
+            de = memoria_.data() + pos_;
+        } else if (std::fread(q, sizeof(Quadro), k, arquivo_) != k) {
             throw std::runtime_error("não consegui reler os arquivos temporários da masterização");
         }
+        for (std::size_t j = 0; j < k; ++j) x[j] = par(de[j].l, de[j].r);
         pos_ += k;
     }
     void voltar() {
@@ -53,9 +65,17 @@ public:
 
 private:
     std::FILE* arquivo_ = nullptr;
-    std::vector<Par> memoria_;
+    std::vector<Quadro> memoria_;
     std::size_t pos_ = 0;
 };
+
+// True peak of a finished output, the intervals after its last sample included.
+R9_CLONES double picoReal(const float* l, const float* r, std::size_t n) {
+    DetectorPico pico;
+    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
+    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);
+    return pico.maximo();
+}
 
 std::string formatar(const char* fmt, ...) {
     char buf[256];  // a reason holds at most 255 bytes
@@ -103,8 +123,15 @@ void decidir(const Analise& antes, Ajustes& aj, std::vector<std::string>& motivo
     aj.largura = antes.ladoMeioGrave < -30 ? 1.05 : 1.0;
 }
 
+double inclinacaoProvavel(double reducaoDb) noexcept {
+    // Once the clipper and the limiter are at work, each dB of push gains about 0.55 to 0.65 LU
+    // (the mixes and pink noise of scripts/gerar-mixes-master.py); below that, close to 1.
+    return reducaoDb > 0.25 ? 0.6 : 1.0;
+}
+
 Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
-                     const std::function<void()>& melhor) {
+                     const std::function<void()>& melhor,
+                     const std::function<double()>& primeiraInclinacao) {
     Busca b;
     double empurrao = std::clamp(alvo + 14, -6.0, 18.0);
     b.melhorEmpurrao = empurrao;
@@ -119,7 +146,7 @@ Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
             melhor();
         }
         if (std::fabs(erro) < 0.1) break;
-        double inclinacao = 1;
+        double inclinacao = i == 0 && primeiraInclinacao ? primeiraInclinacao() : 1.0;
         if (i > 0 && std::fabs(empurrao - anterior) > 0.001)
             inclinacao = (medido - medidoAnterior) / (empurrao - anterior);
         anterior = empurrao;
@@ -160,7 +187,8 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     const std::size_t total = n + lat;
 
     // The stages before the push are the same in every pass: the first pass keeps their output
-    // (exact doubles) and later passes replay it. Once the first pass has read an input frame it
+    // (rounded to float, 24 bits, far below anything audible or measurable) and every pass, the
+    // first included, runs on from those values. Once the first pass has read an input frame it
     // is no longer needed, so every pass writes its output over `l` and `r` (rounded to float, as
     // it is delivered). The true peak is measured once at the end, on that output of the best
     // push (the last pass run always is that one).
@@ -180,7 +208,7 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
                     double xl = i < n ? l[i] : 0.0;
                     double xr = i < n ? r[i] : 0.0;
                     c.processarAntes(xl, xr);
-                    bloco[j] = par(xl, xr);
+                    bloco[j] = par(static_cast<float>(xl), static_cast<float>(xr));
                 }
                 reprise.gravar(bloco, k);
             } else {
@@ -200,12 +228,9 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
         res.depois.lufs = c.medidor().integrado();
         res.depois.lra = c.medidor().faixaDinamica();
     };
-    res.busca = buscarEmpurrao(alvo, passada, melhor);
+    res.busca = buscarEmpurrao(alvo, passada, melhor, [&] { return inclinacaoProvavel(c.reducaoDb()); });
 
-    DetectorPico pico;
-    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
-    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);  // the last intervals
-    res.depois.picoReal = dbtp(pico.maximo());
+    res.depois.picoReal = dbtp(picoReal(l, r, n));
 
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;

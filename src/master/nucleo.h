@@ -47,7 +47,9 @@ void decidir(const Analise& antes, Ajustes& aj, std::vector<std::string>& motivo
 
 // Push search. `passada(empurrao)` runs one full pass at that push and returns the measured
 // integrated loudness; `melhor()` is called right after a pass that is the closest to `alvo` so far.
-// Up to six passes, plus a final pass at the best push when the best was not the last.
+// Up to six passes, plus a final pass at the best push when the best was not the last. The first
+// step assumes the loudness rises by `primeiraInclinacao()` LU per dB of push (1 when not given; it
+// is called once, after the first pass); later steps use the slope measured between the last two.
 struct Busca {
     std::vector<double> empurroes;  // pushes in the order run, the final pass included
     double melhorEmpurrao = 0;
@@ -55,7 +57,12 @@ struct Busca {
     bool passadaFinal = false;
 };
 Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
-                     const std::function<void()>& melhor);
+                     const std::function<void()>& melhor,
+                     const std::function<double()>& primeiraInclinacao = {});
+
+// Loudness gained per dB of push assumed after a first pass in which the clipper and the limiter
+// took away `reducaoDb` of the energy.
+double inclinacaoProvavel(double reducaoDb) noexcept;
 
 struct Resultado {
     Analise antes;
@@ -67,11 +74,11 @@ struct Resultado {
 
 // Masters n frames of `l` and `r` (overwritten with the master) at fs Hz to the loudness `alvo`
 // with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. The passes
-// replay the first pass's pre-push stages, 16 bytes per frame: in memory up to `limiteMemoria`
-// bytes, beyond that from a temporary file. Throws std::invalid_argument (Portuguese text) for an
+// replay the first pass's pre-push stages rounded to float, 8 bytes per frame: in memory up to
+// `limiteMemoria` bytes, beyond that from a temporary file. Throws std::invalid_argument (Portuguese text) for an
 // unusable rate or target, std::runtime_error when the temporary file fails and std::bad_alloc
 // when the working memory cannot be had.
-inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{64} << 20;
+inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{128} << 20;
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
                           std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
 

@@ -21,10 +21,9 @@ TEST(Servico, MonoViraEstereoIgual) {
     EXPECT_EQ(r.buffer.canais[0].size(), n);
     EXPECT_EQ(r.buffer.canais[0], r.buffer.canais[1]);
     EXPECT_EQ(r.buffer.taxa, 44100);
-    EXPECT_NEAR(r.info["depois"]["lufs"].get<double>(), -14.0, 0.1);
-    EXPECT_LE(r.info["depois"]["picoReal"].get<double>(), -1.0);
-    EXPECT_TRUE(r.info["motivos"].is_array());
-    EXPECT_GE(r.info["motivos"].size(), 3u);
+    EXPECT_NEAR(r.info.depois.lufs, -14.0, 0.1);
+    EXPECT_LE(r.info.depois.picoReal, -1.0);
+        EXPECT_GE(r.info.motivos.size(), 3u);
 }
 
 TEST(Servico, ModoDesconhecidoEhPista) {
@@ -32,7 +31,7 @@ TEST(Servico, ModoDesconhecidoEhPista) {
     const auto m = sinais::musica(44100, 6, 0.3);
     mix.canais = {m.l, m.r};
     auto r = app::masterizar(std::move(mix), "radio").get();
-    EXPECT_NEAR(r.info["depois"]["lufs"].get<double>(), -8.0, 0.1);
+    EXPECT_NEAR(r.info.depois.lufs, -8.0, 0.1);
     const auto& c = r.buffer.canais;
     const auto a = master::analisarSinal(c[0].data(), c[1].data(), c[0].size(), 44100);
     EXPECT_NEAR(a.lufs, -8.0, 0.2);
@@ -59,7 +58,7 @@ TEST(Servico, ErrosEmPortuguesEOTrabalhadorContinua) {
     master::Mix ok;
     ok.canais = {std::vector<float>(1000, 0.0f)};
     auto r = app::masterizar(std::move(ok)).get();
-    EXPECT_EQ(r.info["antes"]["lufs"], -70.0);
+    EXPECT_EQ(r.info.antes.lufs, -70.0);
 }
 
 TEST(Servico, PedidosEmSequencia) {
@@ -77,7 +76,7 @@ TEST(Servico, PedidosEmSequencia) {
         const auto r = f.get();
         EXPECT_EQ(r.buffer.canais.size(), 2u);
         EXPECT_EQ(r.buffer.canais[0].size(), static_cast<std::size_t>(std::lround((1 + 0.5 * antes.size()) * 44100)));
-        antes.push_back(r.info["antes"]["lufs"].get<double>());
+        antes.push_back(r.info.antes.lufs);
     }
     ASSERT_EQ(antes.size(), 3u);
     EXPECT_NEAR(antes[1] - antes[0], 20 * std::log10(2.0), 0.05);

@@ -211,7 +211,20 @@ TEST(CliComandos, MedirEMasterizar) {
     const auto depois = nlohmann::json::parse(rodar("medir " + t["m.wav"] + " --json").texto);
     EXPECT_NEAR(depois["lufs"].get<double>(), -14.0, 0.5);
     EXPECT_LE(depois["picoReal"].get<double>(), -0.9);
-    EXPECT_TRUE(nlohmann::json::parse(bytesDe(t.caminho("r.json"))).contains("motivos"));
+    const auto rel = nlohmann::json::parse(bytesDe(t.caminho("r.json")));
+    EXPECT_GE(rel["motivos"].size(), 3u);
+    EXPECT_NEAR(rel["depois"]["lufs"].get<double>(), -14.0, 0.11);
+    EXPECT_EQ(rel["ajustes"]["graveMono"], true);
+
+    // Only the report fails (its folder does not exist): the master is on disk and the message
+    // says so.
+    const Saida so = rodar("master " + t["mix.wav"] + " -o " + t["m2.wav"] + " --modo streaming --relatorio " +
+                           t["falta/r.json"]);
+    EXPECT_EQ(so.status, 1);
+    EXPECT_NE(so.texto.find("o master foi gravado em " + t.caminho("m2.wav").string() + ", mas o relatório não"),
+              std::string::npos)
+        << so.texto;
+    EXPECT_TRUE(cabecalho(bytesDe(t.caminho("m2.wav"))).ok);
 
     struct Caso {
         std::string args;

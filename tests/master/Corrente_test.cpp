@@ -68,12 +68,13 @@ TEST(Corrente, NeutraEhPassaTudoAtrasado) {
     EXPECT_NEAR(e, eCorte, 1e-5);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(out.l[i], 0.0f);  // nothing before the impulse
 
+    // Tones at -1.9 dBFS, close under the ceiling: with no saturation the clipper stays out too.
     for (double f : {50.0, 120.0, 1000.0, 4000.0, 12000.0, 16000.0}) {
-        sinais::Estereo s{sinais::seno(f, 0.5, 44100, 1), sinais::seno(f, 0.5, 44100, 1)};
+        sinais::Estereo s{sinais::seno(f, 0.8, 44100, 1), sinais::seno(f, 0.8, 44100, 1)};
         const auto o = rodar(c, s, 44100);
         double pico = 0;
         for (std::size_t i = s.size() / 2; i < s.size(); ++i) pico = std::max(pico, double(std::fabs(o.l[i])));
-        EXPECT_NEAR(pico, 0.5, 0.5 * 1e-3) << f;
+        EXPECT_NEAR(pico, 0.8, 0.8 * 1e-3) << f;
     }
     sinais::Estereo alto{sinais::seno(21000, 0.5, 44100, 1), sinais::seno(21000, 0.5, 44100, 1)};
     const auto o = rodar(c, alto, 44100);

@@ -1,5 +1,6 @@
 // The mastering entry: decisions and their texts, the push search, the report, and whole masters
 // on silence, short and musical signals.
+#include "master/master.h"
 #include "master/nucleo.h"
 
 #include <gtest/gtest.h>
@@ -218,8 +219,9 @@ TEST(Masterizar, EntradaInvalida) {
     for (std::size_t i = 0; i < m.size(); ++i) ASSERT_TRUE(std::isfinite(m.l[i]) && std::isfinite(m.r[i]));
 }
 
-// The same search run the plain way: every pass through Corrente::processar, output in doubles,
-// true peak from the chain's own output detector in the last pass.
+// The same search run the plain way: every pass frame by frame through the chain (the pre-push
+// stages' output rounded to float, as the replay keeps it), output in doubles, true peak from the
+// chain's own output detector in the last pass.
 std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const master::Resultado& ref,
                                  double& picoReal) {
     master::Corrente c;
@@ -231,7 +233,10 @@ std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const mas
         const std::size_t lat = c.latencia();
         for (std::size_t i = 0; i < in.size() + lat; ++i) {
             double l = i < in.size() ? in.l[i] : 0.0, r = i < in.size() ? in.r[i] : 0.0;
-            c.processar(l, r);
+            c.processarAntes(l, r);
+            l = static_cast<float>(l);
+            r = static_cast<float>(r);
+            c.processarDepois(l, r);
             if (i >= lat) ol[i - lat] = l, orr[i - lat] = r;
         }
         picoReal = master::dbtp(c.detector().maximo());
@@ -258,6 +263,18 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
 }
 
+TEST(Busca, PrimeiroPassoComAInclinacaoDada) {
+    // Loudness rises 0.6 LU per dB: told so after the first pass, the search lands on the second.
+    int perguntas = 0;
+    const auto b = master::buscarEmpurrao(
+        -8, [](double e) { return -11 + 0.6 * (e - 6); }, [] {}, [&] { ++perguntas; return 0.6; });
+    ASSERT_EQ(b.empurroes.size(), 2u);
+    EXPECT_DOUBLE_EQ(b.empurroes[1], 11.0);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(master::inclinacaoProvavel(0.0), 1.0);
+    EXPECT_EQ(master::inclinacaoProvavel(1.5), 0.6);
+}
+
 TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
     for (const char* modo : {"pista", "streaming"}) {
         const auto& alvo = master::alvoDe(modo);
@@ -269,6 +286,40 @@ TEST(Masterizar, MusicaChegaAoAlvoSobOTeto) {
         EXPECT_NEAR(a.lufs, alvo.lufs, 0.15) << modo;  // the output cut to the input length
         EXPECT_LE(a.picoReal, alvo.teto + 0.05) << modo;
         EXPECT_LE(res.busca.empurroes.size(), 7u);
+    }
+}
+
+TEST(Servico, AmostrasSemSentidoSaoRecusadas) {
+    // Audio that holds no sound a file could mean is refused with the reason, not measured into
+    // figures; loud but real audio (+12 dB over full scale, a float file) is mastered.
+    struct Caso {
+        float valor;
+        const char* texto;  // empty: accepted
+    };
+    const Caso casos[] = {
+        {std::nanf(""), "amostras inválidas"},
+        {INFINITY, "amostras inválidas"},
+        {-INFINITY, "amostras inválidas"},
+        {3e38f, "+60 dB"},
+        {-1001.0f, "+60 dB"},
+        {4.0f, ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.valor);
+        master::Mix mix;
+        mix.canais = {sinais::seno(440, 0.5, 44100, 1), sinais::seno(440, 0.5, 44100, 1)};
+        mix.canais[1][100] = k.valor;
+        std::string erro;
+        try {
+            const auto m = master::masterizarAgora(std::move(mix), "pista");
+            EXPECT_LE(m.info.depois.picoReal, -1.0);
+        } catch (const std::runtime_error& e) {
+            erro = e.what();
+        }
+        if (*k.texto)
+            EXPECT_NE(erro.find(k.texto), std::string::npos) << erro;
+        else
+            EXPECT_EQ(erro, "");
     }
 }
 
