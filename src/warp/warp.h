@@ -3,6 +3,8 @@
 // a worker (never render code: they allocate and take up to a second or two on a whole song).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +37,30 @@ Canais esticarBatidas(const Canais& entrada, double taxa, double r, double bpmOr
 // WSOLA: 2048-frame Hann windows at a 512-frame synthesis hop, each taken from the input position
 // (within ±512 frames of the nominal one) that best continues the previous window.
 Canais esticarCompleto(const Canais& entrada, double r);
+
+// The same WSOLA over audio that arrives in blocks (a file of any length in bounded memory): the
+// concatenated output is esticarCompleto of the concatenated input, bit for bit, whatever the
+// block sizes. Memory: the blocks in flight plus about 8000 frames of input and output.
+class EsticadorCompleto {
+public:
+    // Throws ErroWarp for a ratio outside RAZAO_MIN..RAZAO_MAX or no channels.
+    EsticadorCompleto(std::size_t canais, double r);
+    ~EsticadorCompleto();
+    EsticadorCompleto(EsticadorCompleto&&) noexcept;
+    EsticadorCompleto& operator=(EsticadorCompleto&&) noexcept;
+
+    std::size_t canais() const;
+    // Takes the next block (canais() channels of one length, possibly 0) and appends to `saida`
+    // (resized to canais() channels) the output frames that are now final.
+    void entrar(const Canais& bloco, Canais& saida);
+    // End of the input: appends the rest. In all, quadrosEsticados(input frames, r) frames.
+    void terminar(Canais& saida);
+
+private:
+    void preparar(Canais& saida) const;
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+};
 
 // Cache key: mode ":" r with five decimals ":" bpmOrig as plain decimal text ":" and, for
 // "batidas" only, the grid origin with four decimals. E.g. "completo:1.03333:120:".
