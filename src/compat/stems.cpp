@@ -34,10 +34,7 @@ std::string nomeStem(std::size_t posicao, const std::string& nomeFaixa) {
 }
 
 Renderizador renderizadorMotor(motor::Biblioteca& am) {
-    return [&am](const projeto::Projeto& p) {
-        motor::Audio a = motor::renderizar(p, am);
-        return Render{a.taxa, std::move(a.canais)};
-    };
+    return [&am](const projeto::Projeto& p) { return motor::renderizar(p, am); };
 }
 
 void gravarStems(const projeto::Projeto& p, const Renderizador& renderizar, const EscritorZip::Saida& saida,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "compat/zip.h"
+#include "decod/Audio.h"
 #include "projeto/Projeto.h"
 
 #include <cstddef>
@@ -17,10 +18,7 @@ class Biblioteca;
 namespace compat {
 
 // Rendered audio: planar channels at `taxa` Hz, the first casa of the song at frame 0.
-struct Render {
-    double taxa = 44100;
-    std::vector<std::vector<float>> canais;
-};
+using Render = decod::Audio;
 
 // Renders a whole project offline (the song plus its tail). The caller binds the sample map and
 // the engine; the exporters only say which project to render.

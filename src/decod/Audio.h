@@ -7,9 +7,12 @@
 
 namespace decod {
 
+// One float array per channel, all the same length.
+using Canais = std::vector<std::vector<float>>;
+
 struct Audio {
     double taxa = 44100;
-    std::vector<std::vector<float>> canais;
+    Canais canais;
 
     std::size_t quadros() const { return canais.empty() ? 0 : canais[0].size(); }
     double segundos() const { return taxa > 0 ? static_cast<double>(quadros()) / taxa : 0.0; }

@@ -17,14 +17,9 @@ namespace decod {
 
 inline constexpr double TAXA = 44100.0;
 
-// Decoded audio: one float array per channel, all the same length.
-struct Buffer {
-    double taxa = TAXA;
-    std::vector<std::vector<float>> canais;
-    double taxaArquivo = 0;  // the rate the file was recorded at, before resampling
-
-    std::size_t quadros() const { return canais.empty() ? 0 : canais[0].size(); }
-    double duracao() const { return taxa > 0 ? static_cast<double>(quadros()) / taxa : 0.0; }
+// Decoded audio, and the rate the file was recorded at (before resampling).
+struct Buffer : Audio {
+    double taxaArquivo = 0;
 };
 
 // The text is meant for the user.

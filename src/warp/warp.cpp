@@ -29,6 +29,39 @@ void mesmoComprimento(const Canais& c) {
         if (canal.size() != c[0].size()) throw ErroWarp("Canais de áudio com tamanhos diferentes.");
 }
 
+// A block handed to a stretcher: its channel count, one length, and not after the end.
+void receberBloco(const Canais& bloco, std::size_t canais, bool fim) {
+    if (bloco.size() != canais) throw ErroWarp("Bloco de áudio com número de canais diferente.");
+    mesmoComprimento(bloco);
+    if (fim) throw ErroWarp("Áudio entregue depois do fim.");
+}
+
+// Frames dropped from the front of a buffer only in chunks this large, so the moves stay rare.
+constexpr long long DESCARTE = 1 << 16;
+
+void descartarFrente(std::vector<float>& v, long long n) {
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// A whole buffer through a block stretcher, in blocks: the working buffers stay small.
+template <class Esticador>
+Canais emBlocos(Esticador& est, const Canais& entrada, double r) {
+    constexpr std::size_t BLOCO = 1 << 16;
+    const std::size_t len = quadrosDe(entrada);
+    Canais saida(entrada.size());
+    for (auto& c : saida) c.reserve(quadrosEsticados(len, r));
+    Canais bloco(entrada.size());
+    for (std::size_t i = 0; i < len; i += BLOCO) {
+        const std::size_t q = std::min(BLOCO, len - i);
+        for (std::size_t ch = 0; ch < entrada.size(); ++ch)
+            bloco[ch].assign(entrada[ch].begin() + static_cast<std::ptrdiff_t>(i),
+                             entrada[ch].begin() + static_cast<std::ptrdiff_t>(i + q));
+        est.entrar(bloco, saida);
+    }
+    est.terminar(saida);
+    return saida;
+}
+
 }  // namespace
 
 bool precisaEsticar(double r) { return std::abs(r - 1.0) > 0.0001; }
@@ -42,72 +75,154 @@ std::size_t quadrosEsticados(std::size_t quadros, double r) {
 // ---------------------------------------------------------------------------------------------
 // Beat slicing
 
-Canais esticarBatidas(const Canais& entrada, double taxa, double r, double bpmOrig, double origem) {
+struct EsticadorBatidas::Estado {
+    std::size_t nc;
+    double r;
+    long long L, o0, c;
+    double L2;
+    // Per-offset input position and gain; slice -1 lacks the fade-in.
+    std::vector<long long> desloc;
+    std::vector<double> ganho, ganhoPrimeira;
+
+    // Input frames [base, base + entrada[0].size()).
+    Canais entrada;
+    long long base = 0, lidos = 0;
+    bool fim = false;
+    // Output sums [saiBase, saiBase + size) of the slices laid so far; frames before `entregues`
+    // have been handed out.
+    Canais saida;
+    long long saiBase = 0, entregues = 0;
+    long long i = -1;  // next slice
+
+    Estado(std::size_t canais, double taxa, double razao, double bpmOrig, double origem)
+        : nc(canais), r(razao), entrada(canais), saida(canais) {
+        // One sixteenth at the audio's tempo; a tempo so fast that it rounds to nothing gets one frame.
+        L = std::max<long long>(1, arred(60.0 / bpmOrig / 4.0 * taxa));
+        o0 = ((arred(origem * taxa) % L) + L) % L;
+        L2 = static_cast<double>(L) / r;
+        c = arred(L2);
+        const long long F = arred(0.003 * taxa);   // fade-out, 3 ms
+        const long long E = arred(0.0008 * taxa);  // fade-in, 0.8 ms
+        const long long metade = L / 2;
+
+        desloc.resize(static_cast<std::size_t>(std::max<long long>(c, 0)));
+        ganho.resize(desloc.size());
+        ganhoPrimeira.resize(desloc.size());
+        for (long long k = 0; k < c; ++k) {
+            double g = 1.0;
+            long long off = k;
+            const long long repete = L - metade;
+            long long fimTrecho = L;  // where the pass that holds k ends
+            if (k >= L) {
+                const long long pos = (k - L) % repete;
+                off = metade + pos;
+                if (pos < F) g *= static_cast<double>(pos) / static_cast<double>(F);
+                fimTrecho = k - pos + repete;
+            }
+            if (k >= c - F) {
+                g *= static_cast<double>(c - k) / static_cast<double>(F);
+            } else if (fimTrecho < c && k >= fimTrecho - F) {
+                // A repeat starts at fimTrecho: fade the pass before it out too, or the jump from the
+                // slice's sound to the repeat's silent first frame clicks on every sixteenth.
+                g *= static_cast<double>(fimTrecho - k) / static_cast<double>(F);
+            }
+            const auto ik = static_cast<std::size_t>(k);
+            desloc[ik] = off;
+            ganhoPrimeira[ik] = g;
+            ganho[ik] = k < E ? g * static_cast<double>(k) / static_cast<double>(E) : g;
+        }
+    }
+
+    long long destino(long long fatia) const { return arred(static_cast<double>(o0) / r + static_cast<double>(fatia) * L2); }
+
+    // Lays every slice whose input is all in (or every slice, at the end), then hands out the
+    // output no later slice reaches.
+    void avancar(Canais& para) {
+        const long long n = static_cast<long long>(quadrosEsticados(static_cast<std::size_t>(lidos), r));
+        const long long ultima = static_cast<long long>(std::ceil(static_cast<double>(lidos - o0) / static_cast<double>(L)));
+        for (; fim ? i <= ultima : o0 + i * L + L <= lidos; ++i) {
+            const long long s0 = o0 + i * L;
+            const long long d0 = destino(i);
+            if (s0 + L <= 0 || (fim && d0 >= n)) continue;
+            const auto& g = i == -1 ? ganhoPrimeira : ganho;
+            // Before the end the output's length is not known: frames past it are laid and never handed out.
+            const long long ate = fim ? std::min(d0 + c, n) : d0 + c;
+            if (ate - saiBase > static_cast<long long>(saida[0].size()))
+                for (auto& s : saida) s.resize(static_cast<std::size_t>(ate - saiBase), 0.0f);
+            for (std::size_t ch = 0; ch < nc; ++ch) {
+                const float* in = entrada[ch].data();
+                float* out = saida[ch].data();
+                for (long long k = 0; k < c; ++k) {
+                    const auto ik = static_cast<std::size_t>(k);
+                    const long long de = s0 + desloc[ik];
+                    const long long em = d0 + k;
+                    if (de < 0 || de >= lidos || em < 0 || em >= ate) continue;
+                    float& o = out[em - saiBase];
+                    o = static_cast<float>(o + static_cast<double>(in[de - base]) * g[ik]);
+                }
+            }
+        }
+        const long long pronto = fim ? n : std::min(std::max<long long>(destino(i), 0), n);
+        if (pronto > entregues) {
+            if (pronto - saiBase > static_cast<long long>(saida[0].size()))
+                for (auto& s : saida) s.resize(static_cast<std::size_t>(pronto - saiBase), 0.0f);
+            const auto de = static_cast<std::size_t>(entregues - saiBase), q = static_cast<std::size_t>(pronto - entregues);
+            for (std::size_t ch = 0; ch < nc; ++ch)
+                para[ch].insert(para[ch].end(), saida[ch].begin() + static_cast<std::ptrdiff_t>(de),
+                                saida[ch].begin() + static_cast<std::ptrdiff_t>(de + q));
+            entregues = pronto;
+        }
+        if (entregues - saiBase >= DESCARTE) {
+            const long long m = entregues - saiBase;
+            for (auto& s : saida) descartarFrente(s, m);
+            saiBase = entregues;
+        }
+        // Slices from i on read from their start on.
+        const long long fica = std::min(o0 + i * L, lidos);
+        if (fica - base >= DESCARTE) {
+            for (auto& e : entrada) descartarFrente(e, fica - base);
+            base = fica;
+        }
+    }
+};
+
+EsticadorBatidas::EsticadorBatidas(std::size_t canais, double taxa, double r, double bpmOrig, double origem) {
     validar(r);
     if (!std::isfinite(taxa) || taxa <= 0) throw ErroWarp("Taxa de amostragem inválida.");
     if (!std::isfinite(bpmOrig) || bpmOrig <= 0) throw ErroWarp("BPM do áudio inválido.");
     if (!std::isfinite(origem)) origem = 0;
+    if (canais == 0) throw ErroWarp("Áudio sem canais.");
+    e_ = std::make_unique<Estado>(canais, taxa, r, bpmOrig, origem);
+}
+
+EsticadorBatidas::~EsticadorBatidas() = default;
+EsticadorBatidas::EsticadorBatidas(EsticadorBatidas&&) noexcept = default;
+EsticadorBatidas& EsticadorBatidas::operator=(EsticadorBatidas&&) noexcept = default;
+
+void EsticadorBatidas::entrar(const Canais& bloco, Canais& saida) {
+    Estado& e = *e_;
+    receberBloco(bloco, e.nc, e.fim);
+    for (std::size_t ch = 0; ch < e.nc; ++ch) e.entrada[ch].insert(e.entrada[ch].end(), bloco[ch].begin(), bloco[ch].end());
+    e.lidos += static_cast<long long>(quadrosDe(bloco));
+    saida.resize(e.nc);
+    e.avancar(saida);
+}
+
+void EsticadorBatidas::terminar(Canais& saida) {
+    saida.resize(e_->nc);
+    if (e_->fim) return;
+    e_->fim = true;
+    e_->avancar(saida);
+}
+
+Canais esticarBatidas(const Canais& entrada, double taxa, double r, double bpmOrig, double origem) {
+    validar(r);
+    if (!std::isfinite(taxa) || taxa <= 0) throw ErroWarp("Taxa de amostragem inválida.");
+    if (!std::isfinite(bpmOrig) || bpmOrig <= 0) throw ErroWarp("BPM do áudio inválido.");
     mesmoComprimento(entrada);
-
-    const auto len = static_cast<long long>(quadrosDe(entrada));
-    const auto n = static_cast<long long>(quadrosEsticados(static_cast<std::size_t>(len), r));
-    Canais saida(entrada.size(), std::vector<float>(static_cast<std::size_t>(n), 0.0f));
-
-    // One sixteenth at the audio's tempo; a tempo so fast that it rounds to nothing gets one frame.
-    const long long L = std::max<long long>(1, arred(60.0 / bpmOrig / 4.0 * taxa));
-    const long long o0 = ((arred(origem * taxa) % L) + L) % L;
-    const double L2 = static_cast<double>(L) / r;
-    const long long c = arred(L2);
-    const long long F = arred(0.003 * taxa);   // fade-out, 3 ms
-    const long long E = arred(0.0008 * taxa);  // fade-in, 0.8 ms
-    const long long metade = L / 2;
-
-    // Per-offset input position and gain; slice -1 lacks the fade-in.
-    std::vector<long long> desloc(static_cast<std::size_t>(std::max<long long>(c, 0)));
-    std::vector<double> ganho(desloc.size()), ganhoPrimeira(desloc.size());
-    for (long long k = 0; k < c; ++k) {
-        double g = 1.0;
-        long long off = k;
-        const long long repete = L - metade;
-        long long fimTrecho = L;  // where the pass that holds k ends
-        if (k >= L) {
-            const long long pos = (k - L) % repete;
-            off = metade + pos;
-            if (pos < F) g *= static_cast<double>(pos) / static_cast<double>(F);
-            fimTrecho = k - pos + repete;
-        }
-        if (k >= c - F) {
-            g *= static_cast<double>(c - k) / static_cast<double>(F);
-        } else if (fimTrecho < c && k >= fimTrecho - F) {
-            // A repeat starts at fimTrecho: fade the pass before it out too, or the jump from the
-            // slice's sound to the repeat's silent first frame clicks on every sixteenth.
-            g *= static_cast<double>(fimTrecho - k) / static_cast<double>(F);
-        }
-        const auto ik = static_cast<std::size_t>(k);
-        desloc[ik] = off;
-        ganhoPrimeira[ik] = g;
-        ganho[ik] = k < E ? g * static_cast<double>(k) / static_cast<double>(E) : g;
-    }
-
-    const long long ultima = static_cast<long long>(std::ceil(static_cast<double>(len - o0) / static_cast<double>(L)));
-    for (long long i = -1; i <= ultima; ++i) {
-        const long long s0 = o0 + i * L;
-        const long long d0 = arred(static_cast<double>(o0) / r + static_cast<double>(i) * L2);
-        if (s0 + L <= 0 || d0 >= n) continue;
-        const auto& g = i == -1 ? ganhoPrimeira : ganho;
-        for (std::size_t ch = 0; ch < entrada.size(); ++ch) {
-            const float* in = entrada[ch].data();
-            float* out = saida[ch].data();
-            for (long long k = 0; k < c; ++k) {
-                const auto ik = static_cast<std::size_t>(k);
-                const long long de = s0 + desloc[ik];
-                const long long para = d0 + k;
-                if (de < 0 || de >= len || para < 0 || para >= n) continue;
-                out[para] = static_cast<float>(out[para] + static_cast<double>(in[de]) * g[ik]);
-            }
-        }
-    }
-    return saida;
+    if (entrada.empty()) return {};
+    EsticadorBatidas est(entrada.size(), taxa, r, bpmOrig, origem);
+    return emBlocos(est, entrada, r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,13 +326,6 @@ private:
 // frame comes out as it would with the whole input in view.
 constexpr long long ALCANCE = 4096;
 
-// Frames dropped from the front of a buffer only in chunks this large, so the moves stay rare.
-constexpr long long DESCARTE = 1 << 16;
-
-void descartarFrente(std::vector<float>& v, long long n) {
-    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
 }  // namespace
 
 struct EsticadorCompleto::Estado {
@@ -249,9 +357,7 @@ struct EsticadorCompleto::Estado {
     }
 
     void receber(const Canais& bloco) {
-        if (bloco.size() != nc) throw ErroWarp("Bloco de áudio com número de canais diferente.");
-        mesmoComprimento(bloco);
-        if (fim) throw ErroWarp("Áudio entregue depois do fim.");
+        receberBloco(bloco, nc, fim);
         const std::size_t q = quadrosDe(bloco);
         const std::size_t de = mono.size();
         mono.resize(de + q);
@@ -297,7 +403,7 @@ struct EsticadorCompleto::Estado {
         entregar(fim ? nOut : prontos(), para);
 
         // Input no later search or window reaches.
-        const long long fica = std::min(arred(static_cast<double>(k) * Ha) - 2 * BUSCA, anterior) - HS;
+        const long long fica = std::min({arred(static_cast<double>(k) * Ha) - 2 * BUSCA, anterior - HS, len});
         if (fica - base >= DESCARTE) {
             const long long n = fica - base;
             for (auto& c : entrada) descartarFrente(c, n);
@@ -355,42 +461,24 @@ EsticadorCompleto& EsticadorCompleto::operator=(EsticadorCompleto&&) noexcept = 
 std::size_t EsticadorCompleto::canais() const { return e_->nc; }
 
 void EsticadorCompleto::entrar(const Canais& bloco, Canais& saida) {
-    preparar(saida);
+    saida.resize(e_->nc);
     e_->receber(bloco);
     e_->avancar(saida);
 }
 
 void EsticadorCompleto::terminar(Canais& saida) {
-    preparar(saida);
+    saida.resize(e_->nc);
     if (e_->fim) return;
     e_->fim = true;
     e_->avancar(saida);
-}
-
-void EsticadorCompleto::preparar(Canais& saida) const {
-    if (saida.size() != e_->nc) saida.resize(e_->nc);
 }
 
 Canais esticarCompleto(const Canais& entrada, double r) {
     validar(r);
     mesmoComprimento(entrada);
     if (entrada.empty()) return {};
-    // The whole input in blocks: the working buffers stay small and the result is the streaming one.
-    constexpr std::size_t BLOCO = 1 << 16;
-    const std::size_t len = quadrosDe(entrada);
     EsticadorCompleto est(entrada.size(), r);
-    Canais saida(entrada.size());
-    for (auto& c : saida) c.reserve(quadrosEsticados(len, r));
-    Canais bloco(entrada.size());
-    for (std::size_t i = 0; i < len; i += BLOCO) {
-        const std::size_t q = std::min(BLOCO, len - i);
-        for (std::size_t ch = 0; ch < entrada.size(); ++ch)
-            bloco[ch].assign(entrada[ch].begin() + static_cast<std::ptrdiff_t>(i),
-                             entrada[ch].begin() + static_cast<std::ptrdiff_t>(i + q));
-        est.entrar(bloco, saida);
-    }
-    est.terminar(saida);
-    return saida;
+    return emBlocos(est, entrada, r);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // a worker (never render code: they allocate and take up to a second or two on a whole song).
 #pragma once
 
+#include "decod/Audio.h"
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -11,8 +13,8 @@
 
 namespace warp {
 
-// One float array per channel, all the same length.
-using Canais = std::vector<std::vector<float>>;
+// One float array per channel, all the same length (the channels of a decod::Audio).
+using Canais = decod::Canais;
 
 // The text is meant for the user.
 struct ErroWarp : std::runtime_error {
@@ -33,6 +35,25 @@ std::size_t quadrosEsticados(std::size_t quadros, double r);
 // Beat slicing: sixteenth-note slices on the grid of `bpmOrig`, each laid on the new grid at its own
 // speed; `origem` (seconds) is the point of the audio that sits on the grid.
 Canais esticarBatidas(const Canais& entrada, double taxa, double r, double bpmOrig, double origem = 0);
+
+// The same slicing over audio that arrives in blocks, bit for bit esticarBatidas of the whole
+// input; entrar and terminar as in EsticadorCompleto below. Memory: the blocks in flight plus a
+// slice or two of input and output.
+class EsticadorBatidas {
+public:
+    // Throws ErroWarp as esticarBatidas does, or for no channels.
+    EsticadorBatidas(std::size_t canais, double taxa, double r, double bpmOrig, double origem = 0);
+    ~EsticadorBatidas();
+    EsticadorBatidas(EsticadorBatidas&&) noexcept;
+    EsticadorBatidas& operator=(EsticadorBatidas&&) noexcept;
+
+    void entrar(const Canais& bloco, Canais& saida);
+    void terminar(Canais& saida);
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+};
 
 // WSOLA: 2048-frame Hann windows at a 512-frame synthesis hop, each taken from the input position
 // (within ±512 frames of the nominal one) that best continues the previous window.
@@ -57,7 +78,6 @@ public:
     void terminar(Canais& saida);
 
 private:
-    void preparar(Canais& saida) const;
     struct Estado;
     std::unique_ptr<Estado> e_;
 };
