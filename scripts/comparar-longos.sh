@@ -7,6 +7,8 @@
 # The inputs are bright and not tuned for the stretcher: white noise on both channels over a square
 # bass (left) and a 330 Hz sine (right), a sine sweeping 3.5 -> 4.4 kHz over the whole file, all
 # pulsing at 2 Hz.
+# With R9URA_ANTES=another/r9ura in the environment, that build runs the same commands too (before
+# and after a change, in the same run).
 # Usage: scripts/comparar-longos.sh R9URA [PASTA] [RODADAS]   (sox, soundstretch, ffmpeg: scripts/deps.sh)
 set -euo pipefail
 r9ura=${1:?diga o executável r9ura}
@@ -44,10 +46,15 @@ for minutos in 5 60; do
   gerar "$arq" $((minutos * 60))
   echo "== $arq ($(soxi -d "$arq"), $(du -m "$arq" | cut -f1) MB)"
   medir "r9ura esticar ${minutos} min" "$r9ura" esticar "$arq" --bpm 120:124 --modo completo -o "$pasta/r9ura${minutos}.wav"
+  if [ -n "${R9URA_ANTES:-}" ]; then
+    medir "antes: esticar ${minutos} min" "$R9URA_ANTES" esticar "$arq" --bpm 120:124 --modo completo -o "$pasta/antes${minutos}.wav" || true
+    rm -f "$pasta/antes${minutos}.wav"
+  fi
   medir "soundstretch ${minutos} min" soundstretch "$arq" "$pasta/soundstretch${minutos}.wav" -tempo=3.3333
   rm -f "$pasta/r9ura${minutos}.wav" "$pasta/soundstretch${minutos}.wav"
 done
 arq="$pasta/longo60min.wav"
 medir "r9ura medir 60 min" "$r9ura" medir "$arq"
+[ -n "${R9URA_ANTES:-}" ] && { medir "antes: medir 60 min" "$R9URA_ANTES" medir "$arq" || true; }
 medir "ffmpeg ebur128 60 min" ffmpeg -nostats -hide_banner -i "$arq" -af ebur128=peak=true -f null -
 echo "carga depois: $(uptime)"
