@@ -30,10 +30,7 @@ WavExportado gravar(motor::Audio audio, const projeto::Projeto& p, const motor::
 }  // namespace
 
 compat::Renderizador renderizadorMotor(motor::Biblioteca& am) {
-    return [&am](const projeto::Projeto& p) {
-        motor::Audio a = motor::renderizar(p, am);
-        return compat::Render{a.taxa, std::move(a.canais)};
-    };
+    return [&am](const projeto::Projeto& p) { return motor::renderizar(p, am); };
 }
 
 void conferirTamanho(const projeto::Projeto& p, const motor::OpcoesRender& o) {

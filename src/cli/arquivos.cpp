@@ -11,12 +11,16 @@ namespace cli {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
+void conferirEntrada(const std::string& caminho) {
     std::error_code erro;
     const auto estado = fs::status(caminho, erro);
     if (!fs::exists(estado)) throw std::runtime_error(caminho + " não existe");
     if (fs::is_directory(estado)) throw std::runtime_error(caminho + " é uma pasta, não um arquivo");
     if (!fs::is_regular_file(estado)) throw std::runtime_error(caminho + " não é um arquivo comum");
+}
+
+std::vector<std::uint8_t> lerBytes(const std::string& caminho) {
+    conferirEntrada(caminho);
     std::ifstream in(caminho, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("não consegui abrir " + caminho + ": " + host::motivoErro(errno));
     const auto tamanho = in.tellg();

@@ -43,7 +43,7 @@ Analise analisar(const std::string& caminho, double bpmProjeto) {
     a.arquivo = caminho;
     try {
         const decod::Buffer b = decod::decodificar(cli::lerBytes(caminho));
-        a.duracao = b.duracao();
+        a.duracao = b.segundos();
         a.canais = b.canais.size();
         a.taxa = b.taxa;
         a.taxaArquivo = b.taxaArquivo;

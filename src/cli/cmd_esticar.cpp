@@ -2,6 +2,7 @@
 #include "comandos.h"
 
 #include "decod/decod.h"
+#include "host/gravacao.h"
 #include "ia/detectar.h"
 #include "texto/texto.h"
 #include "wav/wav.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,44 @@ double numero(const std::string& v, const std::string& opcao) {
     const double x = std::strtod(v.c_str(), &fim);
     if (v.empty() || *fim != '\0' || !std::isfinite(x) || x <= 0) throw cli::ErroUso(opcao + " precisa de um número positivo");
     return x;
+}
+
+std::string resumo(std::size_t entrou, std::size_t saiu, double r, const std::string& modo) {
+    return texto::fixo(static_cast<double>(entrou) / decod::TAXA, 2) + " s -> " +
+           texto::fixo(static_cast<double>(saiu) / decod::TAXA, 2) + " s (razão " + texto::fixo(r, 5) + ", " + modo + ")";
+}
+
+// From file to file block by block: read, stretch and write in bounded memory whatever the length.
+// The target is replaced only when the whole WAV is on the disk. Returns the frames in and out.
+template <class Esticador>
+std::pair<std::size_t, std::size_t> esticarArquivo(decod::Leitor& leitor, Esticador& esticador, const std::string& saida) {
+    const std::size_t nc = leitor.canais();
+    wav::WavEmBlocos escritor(nc, decod::TAXA);
+    host::GravacaoAtomica arquivo(saida);
+    const auto cab = escritor.cabecalho();
+    arquivo.escrever(cab.data(), cab.size());
+
+    warp::Canais esticado(nc);
+    std::vector<std::uint8_t> bytes;
+    auto gravar = [&] {
+        bytes.clear();
+        escritor.converter(esticado, esticado[0].size(), bytes);
+        arquivo.escrever(bytes.data(), bytes.size());
+        for (auto& c : esticado) c.clear();
+    };
+    decod::Audio bloco;
+    std::size_t entrou = 0;
+    while (const std::size_t q = leitor.ler(bloco, 1 << 16)) {
+        entrou += q;
+        esticador.entrar(bloco.canais, esticado);
+        gravar();
+    }
+    esticador.terminar(esticado);
+    gravar();
+    const auto fim = escritor.cabecalho();
+    arquivo.escreverEm(0, fim.data(), fim.size());
+    arquivo.concluir();
+    return {entrou, static_cast<std::size_t>(escritor.quadros())};
 }
 
 const cli::Registro registro(
@@ -61,24 +101,32 @@ const cli::Registro registro(
             if (*fim != '\0' || !(origem >= 0)) throw cli::ErroUso("--origem é um número de segundos, 0 ou mais");
         }
 
-        const decod::Buffer b = decod::decodificar(cli::lerBytes(pos[0]));
-
-        warp::Canais esticado;
-        if (modo == "batidas") {
-            if (bpmAudio <= 0) {
-                const auto ouvido = ia::detectarBpm(b.canais, b.taxa);
-                if (!ouvido) throw std::runtime_error("não ouvi o andamento do áudio; diga --bpm-audio N");
-                bpmAudio = *ouvido;
-                std::cout << "Andamento ouvido: " << bpmAudio << " BPM\n";
+        if (modo == "completo" || bpmAudio > 0) {
+            cli::conferirEntrada(pos[0]);
+            decod::Leitor leitor(pos[0]);
+            std::pair<std::size_t, std::size_t> feito;
+            if (modo == "completo") {
+                warp::EsticadorCompleto esticador(leitor.canais(), r);
+                feito = esticarArquivo(leitor, esticador, saida);
+            } else {
+                warp::EsticadorBatidas esticador(leitor.canais(), decod::TAXA, r, bpmAudio, origem);
+                feito = esticarArquivo(leitor, esticador, saida);
             }
-            esticado = warp::esticarBatidas(b.canais, b.taxa, r, bpmAudio, origem);
-        } else {
-            esticado = warp::esticarCompleto(b.canais, r);
+            std::cout << "Gravado " << saida << ": " << resumo(feito.first, feito.second, r, modo) << "\n";
+            return 0;
         }
+
+        // The tempo the detector hears needs the whole audio.
+
+        const decod::Buffer b = decod::decodificar(cli::lerBytes(pos[0]));
+        const auto ouvido = ia::detectarBpm(b.canais, b.taxa);
+        if (!ouvido) throw std::runtime_error("não ouvi o andamento do áudio; diga --bpm-audio N");
+        bpmAudio = *ouvido;
+        std::cout << "Andamento ouvido: " << bpmAudio << " BPM\n";
+        const warp::Canais esticado = warp::esticarBatidas(b.canais, b.taxa, r, bpmAudio, origem);
         cli::gravarArquivo(saida, wav::pcm16(esticado, b.taxa));
-        const double depois = static_cast<double>(esticado.empty() ? 0 : esticado[0].size()) / b.taxa;
-        std::cout << "Gravado " << saida << ": " << texto::fixo(b.duracao(), 2) << " s -> " << texto::fixo(depois, 2)
-                  << " s (razão " << texto::fixo(r, 5) << ", " << modo << ")\n";
+        std::cout << "Gravado " << saida << ": " << resumo(b.quadros(), esticado.empty() ? 0 : esticado[0].size(), r, modo)
+                  << "\n";
         return 0;
     });
 

@@ -122,22 +122,32 @@ int rodarMedir(const cli::Args& args) {
     const auto pos = cli::posicionais(args, {});
     if (pos.empty()) throw cli::ErroUso("diga o arquivo de áudio a medir");
     if (pos.size() > 1) throw cli::ErroUso("um arquivo de cada vez");
-    const decod::Buffer b = ler(pos[0]);
-    const auto& c = b.canais;
-    master::conferirAmostras(c);
-    const std::vector<float>& dir = c.size() > 1 ? c[1] : c[0];
-    const master::Analise a = master::analisarSinal(c[0].data(), dir.data(), b.quadros(), b.taxa);
+    // Block by block: an hour-long mix is measured in a few megabytes.
+    cli::conferirEntrada(pos[0]);
+    decod::Leitor leitor(pos[0]);
+    const std::size_t nc = leitor.canais();
+    master::Analisador analisador(decod::TAXA);
+    decod::Audio bloco;
+    std::size_t quadros = 0;
+    while (const std::size_t q = leitor.ler(bloco)) {
+        const auto& c = bloco.canais;
+        master::conferirAmostras(c);
+        analisador.acumular(c[0].data(), (nc > 1 ? c[1] : c[0]).data(), q);
+        quadros += q;
+    }
+    const master::Analise a = analisador.resultado();
+    const double segundos = static_cast<double>(quadros) / decod::TAXA;
 
     if (cli::temOpcao(args, "--json")) {
-        nlohmann::json j = {{"arquivo", pos[0]}, {"segundos", b.duracao()}, {"taxa", b.taxa},
-                            {"canais", c.size()}, {"lufs", a.lufs}, {"picoReal", a.picoReal},
+        nlohmann::json j = {{"arquivo", pos[0]}, {"segundos", segundos}, {"taxa", decod::TAXA},
+                            {"canais", nc}, {"lufs", a.lufs}, {"picoReal", a.picoReal},
                             {"lra", a.lra}, {"plr", a.plr}, {"bandas", a.bandas},
                             {"correlacaoGrave", a.correlacaoGrave}, {"ladoMeioGrave", a.ladoMeioGrave}};
         std::cout << j.dump(2) << "\n";
         return 0;
     }
-    std::cout << pos[0] << " · " << duracao(b.duracao()) << " · " << taxaTexto(b.taxa) << " · "
-              << (c.size() == 1 ? "mono" : c.size() == 2 ? "estéreo" : std::to_string(c.size()) + " canais")
+    std::cout << pos[0] << " · " << duracao(segundos) << " · " << taxaTexto(decod::TAXA) << " · "
+              << (nc == 1 ? "mono" : nc == 2 ? "estéreo" : std::to_string(nc) + " canais")
               << "\n";
     std::cout << "Volume integrado: " << dec(a.lufs) << " LUFS\n";
     std::cout << "Pico real:        " << dec(a.picoReal) << " dB\n";

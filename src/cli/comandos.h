@@ -62,6 +62,8 @@ inline constexpr std::uint64_t MAX_ENTRADA = std::uint64_t{2} << 30;
 // gravar X: a pasta não existe"). Writing never leaves a half-written file: the target is replaced
 // only once the new bytes are on the disk (host/gravacao.h).
 std::vector<std::uint8_t> lerBytes(const std::string& caminho);
+// The checks of lerBytes alone, for an input read in blocks.
+void conferirEntrada(const std::string& caminho);
 std::string lerTexto(const std::string& caminho);
 void gravarArquivo(const std::string& caminho, const void* dados, std::size_t n);
 inline void gravarArquivo(const std::string& caminho, const std::string& dados) {

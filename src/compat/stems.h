@@ -3,6 +3,7 @@
 #pragma once
 
 #include "compat/zip.h"
+#include "decod/Audio.h"
 #include "projeto/Projeto.h"
 
 #include <cstddef>
@@ -13,10 +14,7 @@
 namespace compat {
 
 // Rendered audio: planar channels at `taxa` Hz, the first casa of the song at frame 0.
-struct Render {
-    double taxa = 44100;
-    std::vector<std::vector<float>> canais;
-};
+using Render = decod::Audio;
 
 // Renders a whole project offline (the song plus its tail, at `Render{}.taxa`). The caller (the
 // command line, the application) binds the engine and the sample map; the exporters only say which

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 namespace master {
 
@@ -27,6 +28,24 @@ inline constexpr std::array<BandaAnalise, 6> BANDAS = {
 
 // True peak in dBTP of a detector maximum: 20 log10(max(v, 1e-12)).
 double dbtp(double maximo) noexcept;
+
+// The same pass over a signal that arrives in blocks (a long file in bounded memory): acumular
+// each block in order, then resultado once.
+class Analisador {
+public:
+    explicit Analisador(double fs);
+    ~Analisador();
+    Analisador(const Analisador&) = delete;
+    Analisador& operator=(const Analisador&) = delete;
+
+    void acumular(const float* l, const float* r, std::size_t n);
+    void acumular(const double* l, const double* r, std::size_t n);
+    Analise resultado();
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+};
 
 // One pass over n frames of left `l` and right `r` at `fs` Hz.
 Analise analisarSinal(const float* l, const float* r, std::size_t n, double fs);

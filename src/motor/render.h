@@ -3,6 +3,7 @@
 // and engine and drops them.
 #pragma once
 
+#include "decod/Audio.h"
 #include "wav/Aleatorio.h"
 #include "motor/Biblioteca.h"
 #include "motor/Plano.h"
@@ -18,13 +19,7 @@
 namespace motor {
 
 // Rendered audio: planar channels at `taxa` Hz.
-struct Audio {
-    double taxa = 44100;
-    std::vector<std::vector<float>> canais;
-
-    std::size_t quadros() const { return canais.empty() ? 0 : canais[0].size(); }
-    double segundos() const { return taxa > 0 ? static_cast<double>(quadros()) / taxa : 0.0; }
-};
+using Audio = decod::Audio;
 
 struct OpcoesRender {
     double ini = 0;               // first bar

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <cstring>
 #include <random>
@@ -130,6 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Caso{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, false}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// A file of the test's own in the temporary folder, removed at the end.
+struct Arquivo {
+    std::string caminho =
+        (std::filesystem::temp_directory_path() / ("r9-decod-" + std::to_string(::getpid()) + ".bin")).string();
+    ~Arquivo() { std::filesystem::remove(caminho); }
+    void gravar(const Bytes& b) const {
+        std::ofstream(caminho, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+};
+
 // A canonical 16-bit PCM WAV written by hand.
 Bytes wav16(int taxa, int canais, const std::vector<std::int16_t>& amostras) {
     Bytes b;
@@ -213,6 +226,7 @@ TEST(Decodificar, EntradaRuimDaErroEmPortugues) {
         {"canais demais", com([](Bytes& b) { poe16(b, 22, 60000); }), formato},
         {"so um byte de audio", Bytes(bom.begin(), bom.begin() + 45), cortado},
     };
+    const Arquivo arq;
     for (const auto& c : casos) {
         try {
             decod::decodificar(c.arq);
@@ -220,7 +234,17 @@ TEST(Decodificar, EntradaRuimDaErroEmPortugues) {
         } catch (const decod::ErroDecod& e) {
             EXPECT_STREQ(e.what(), c.texto) << c.nome;
         }
+        // The reader of files on disk says the same.
+        arq.gravar(c.arq);
+        try {
+            decod::Leitor leitor(arq.caminho);
+            ADD_FAILURE() << c.nome << ": o leitor devia falhar";
+        } catch (const decod::ErroDecod& e) {
+            EXPECT_STREQ(e.what(), c.texto) << c.nome << " (leitor)";
+        }
     }
+    EXPECT_THROW(decod::Leitor(arq.caminho + ".nao-existe"), decod::ErroDecod);
+    EXPECT_THROW(decod::Leitor(std::filesystem::temp_directory_path().string()), decod::ErroDecod);
 }
 
 TEST(Decodificar, TamanhoMentirosoNoCabecalhoNaoAlocaODeclarado) {
@@ -277,6 +301,72 @@ TEST(Reamostrar, ComprimentoArredondadoEMesmaTaxaCopia) {
     EXPECT_NEAR(r.canais[0][2205], 0.25f, 1e-3);
     decod::Buffer igual = decod::reamostrar(r, 44100);
     EXPECT_EQ(igual.canais, r.canais);
+}
+
+// Bright material (white noise over a tone), several blocks long, at rates that need resampling
+// and at 44.1 kHz: read from disk in blocks of any size, it is the whole-buffer resampling of the
+// same samples (soxr in one shot, channel by channel) to within float rounding, at the same length.
+TEST(Leitor, BlocosDoArquivoSaoAReamostragemDoArquivoInteiro) {
+    struct Caso {
+        int taxa, canais, quadros;
+    };
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> ruido(-0.45f, 0.45f);
+    const Arquivo arq;
+    for (const Caso c : {Caso{48000, 2, 150001}, Caso{22050, 1, 40000}, Caso{96000, 2, 100000},
+                         Caso{8000, 2, 9001}, Caso{44100, 2, 70000}}) {
+        std::vector<float> inter(size_t(c.quadros) * size_t(c.canais));
+        for (size_t i = 0; i < inter.size(); ++i)
+            inter[i] = ruido(gen) + 0.5f * float(std::sin(0.05 * double(i / size_t(c.canais))));
+        arq.gravar(codificar(SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.taxa, c.canais, inter));
+
+        decod::Buffer inteiro;
+        inteiro.taxa = c.taxa;
+        inteiro.canais.assign(size_t(c.canais), std::vector<float>(size_t(c.quadros)));
+        for (size_t i = 0; i < size_t(c.quadros); ++i)
+            for (size_t k = 0; k < size_t(c.canais); ++k) inteiro.canais[k][i] = inter[i * size_t(c.canais) + k];
+        const decod::Buffer esperado = decod::reamostrar(inteiro, 44100);
+
+        std::vector<std::vector<float>> primeira;
+        for (std::size_t bloco : {std::size_t{1} << 14, std::size_t{777}, std::size_t{100000}}) {
+            decod::Leitor leitor(arq.caminho);
+            EXPECT_EQ(leitor.canais(), size_t(c.canais));
+            EXPECT_EQ(leitor.taxaArquivo(), double(c.taxa));
+            EXPECT_EQ(leitor.quadrosPrevistos(), esperado.quadros());
+            std::vector<std::vector<float>> lido(size_t(c.canais));
+            decod::Audio b;
+            while (const size_t q = leitor.ler(b, bloco)) {
+                ASSERT_LE(q, bloco);
+                ASSERT_EQ(b.taxa, 44100.0);
+                ASSERT_EQ(b.quadros(), q);
+                for (size_t k = 0; k < lido.size(); ++k) lido[k].insert(lido[k].end(), b.canais[k].begin(), b.canais[k].end());
+            }
+            EXPECT_EQ(leitor.ler(b, bloco), 0u);  // the end stays the end
+            ASSERT_EQ(lido[0].size(), esperado.quadros()) << c.taxa << " em blocos de " << bloco;
+            double pior = 0;
+            for (size_t k = 0; k < lido.size(); ++k)
+                for (size_t i = 0; i < lido[k].size(); ++i)
+                    pior = std::max(pior, double(std::abs(lido[k][i] - esperado.canais[k][i])));
+            EXPECT_LT(pior, 1e-5) << c.taxa << " em blocos de " << bloco;
+            // The block size changes nothing at all.
+            if (primeira.empty()) primeira = lido;
+            else EXPECT_EQ(lido, primeira) << c.taxa << " em blocos de " << bloco;
+        }
+    }
+}
+
+// The cap on a decoded buffer is not the reader's: it reads audio longer than any buffer allowed.
+TEST(Leitor, SemTetoDeAmostrasMasComTetoDeCanais) {
+    const Bytes arq = codificar(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, seno(44100, 50000, 441, 2));
+    decod::Limites lim;
+    lim.maxAmostras = 1000;
+    decod::Leitor leitor(arq.data(), arq.size(), lim);
+    decod::Audio b;
+    size_t total = 0;
+    while (const size_t q = leitor.ler(b)) total += q;
+    EXPECT_EQ(total, 50000u);
+    lim.maxCanais = 1;
+    EXPECT_THROW(decod::Leitor(arq.data(), arq.size(), lim), decod::ErroDecod);
 }
 
 }  // namespace

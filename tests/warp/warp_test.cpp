@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,70 @@ TEST(Completo, SilencioFicaSilencioEVazioDaUmQuadro) {
     ASSERT_EQ(vazio.size(), 1u);
     EXPECT_EQ(vazio[0], std::vector<float>{0.0f});
     EXPECT_TRUE(warp::esticarCompleto({}, 0.9).empty());
+}
+
+// A long bright input (noise bursts over tones, with digital silence between them).
+Canais brilhante(std::size_t n) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> ruido(-0.6f, 0.6f);
+    Canais in(2, std::vector<float>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool silencio = (i / 22050) % 5 == 3;
+        in[0][i] = silencio ? 0.0f : ruido(gen) * float(i % 11025 < 3000) + 0.3f * float(std::sin(0.031 * double(i)));
+        in[1][i] = silencio ? 0.0f : ruido(gen) * 0.2f + 0.4f * float(std::sin(0.007 * double(i)));
+    }
+    return in;
+}
+
+// `in` fed to a block stretcher in blocks of random sizes up to `maior`, empty ones included.
+template <class Esticador>
+Canais emBlocosAleatorios(Esticador& est, const Canais& in, std::size_t maior, std::mt19937& gen) {
+    std::uniform_int_distribution<std::size_t> tamanho(0, maior);
+    Canais out, bloco(in.size());
+    const std::size_t n = in[0].size();
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t q = std::min(tamanho(gen), n - i);
+        for (std::size_t c = 0; c < in.size(); ++c)
+            bloco[c].assign(in[c].begin() + std::ptrdiff_t(i), in[c].begin() + std::ptrdiff_t(i + q));
+        est.entrar(bloco, out);
+        EXPECT_EQ(out[0].size(), out[1].size());
+        i += q;
+    }
+    est.terminar(out);
+    const std::size_t total = out[0].size();
+    est.terminar(out);  // a second end adds nothing
+    EXPECT_EQ(out[0].size(), total);
+    return out;
+}
+
+// Streaming gives exactly the whole-buffer result, in both modes, whatever the blocks.
+TEST(EmBlocos, IgualAoBufferInteiro) {
+    const std::size_t n = std::size_t(SR * 12) + 333;
+    const Canais in = brilhante(n);
+    std::mt19937 gen(9);
+    for (double r : {0.1, 0.73, 124.0 / 120.0, 10.0}) {
+        const Canais completo = warp::esticarCompleto(in, r);
+        const Canais batidas = warp::esticarBatidas(in, SR, r, 97.3, 0.123);
+        ASSERT_EQ(completo[0].size(), warp::quadrosEsticados(n, r));
+        for (std::size_t maior : {std::size_t{1} << 10, std::size_t{1} << 17}) {
+            warp::EsticadorCompleto c(2, r);
+            EXPECT_TRUE(emBlocosAleatorios(c, in, maior, gen) == completo) << "completo, razão " << r << ", blocos até " << maior;
+            warp::EsticadorBatidas b(2, SR, r, 97.3, 0.123);
+            EXPECT_TRUE(emBlocosAleatorios(b, in, maior, gen) == batidas) << "batidas, razão " << r << ", blocos até " << maior;
+        }
+    }
+}
+
+TEST(EmBlocos, ErrosDeUso) {
+    EXPECT_THROW(warp::EsticadorCompleto(0, 1.1), warp::ErroWarp);
+    EXPECT_THROW(warp::EsticadorCompleto(2, 11), warp::ErroWarp);
+    EXPECT_THROW(warp::EsticadorBatidas(2, SR, 1.1, 0), warp::ErroWarp);
+    warp::EsticadorCompleto est(2, 1.1);
+    Canais out;
+    EXPECT_THROW(est.entrar(Canais(1, std::vector<float>(10)), out), warp::ErroWarp);
+    EXPECT_THROW(est.entrar(Canais{std::vector<float>(10), std::vector<float>(9)}, out), warp::ErroWarp);
+    est.terminar(out);
+    EXPECT_THROW(est.entrar(Canais(2, std::vector<float>(10)), out), warp::ErroWarp);
 }
 
 TEST(Chave, FormatoDaChave) {

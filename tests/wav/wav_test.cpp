@@ -157,6 +157,36 @@ TEST(Wav, MesmaSementeMesmosBytes) {
     EXPECT_NE(wa, wav::pcm16(canais, 44100, std::nullopt, c));
 }
 
+// Block by block: blocks of any size (of one frame, empty, crossing the dither's 256-frame groups)
+// give the bytes of the whole-buffer writer once the header is put back in front.
+TEST(Wav, EmBlocosMesmosBytesQueOInteiro) {
+    std::vector<std::vector<float>> canais(2, std::vector<float>(7001));
+    for (std::size_t i = 0; i < canais[0].size(); ++i) {
+        canais[0][i] = 0.9f * std::sin(0.37f * float(i));
+        canais[1][i] = (i % 3 == 0) ? 1.5f : -0.2f;  // clipped too
+    }
+    const auto inteiro = wav::pcm16(canais, 48000);
+    wav::WavEmBlocos w(2, 48000);
+    const auto vazio = w.cabecalho();
+    EXPECT_EQ(vazio[40] | vazio[41] | vazio[42] | vazio[43], 0);  // no data yet
+    std::vector<std::uint8_t> bytes(44);
+    std::vector<std::vector<float>> bloco(2);
+    std::size_t i = 0;
+    for (std::size_t q : {std::size_t{1}, std::size_t{0}, std::size_t{255}, std::size_t{300}, std::size_t{4000}, std::size_t{2445}}) {
+        for (std::size_t c = 0; c < 2; ++c)
+            bloco[c].assign(canais[c].begin() + std::ptrdiff_t(i), canais[c].begin() + std::ptrdiff_t(i + q));
+        w.converter(bloco, q, bytes);
+        i += q;
+    }
+    ASSERT_EQ(i, canais[0].size());
+    EXPECT_EQ(w.quadros(), i);
+    const auto cab = w.cabecalho();
+    std::copy(cab.begin(), cab.end(), bytes.begin());
+    EXPECT_EQ(bytes, inteiro);
+    EXPECT_THROW(w.converter(std::vector<std::vector<float>>(1, std::vector<float>(4)), 4, bytes), std::invalid_argument);
+    EXPECT_THROW(wav::WavEmBlocos(0, 44100), std::invalid_argument);
+}
+
 TEST(Aleatorio, DeterministicoEUniforme) {
     wav::Aleatorio a(42), b(42);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(a.proximo(), b.proximo());
