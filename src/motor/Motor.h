@@ -7,6 +7,7 @@
 #pragma once
 
 #include "audio/BaseAudioContext.h"
+#include "audio/ParamContado.h"
 #include "efeitos/efeitos.h"
 #include "motor/Aleatorio.h"
 #include "motor/Plano.h"
@@ -281,6 +282,19 @@ private:
     void aplicarFila(const Plano& p, double n, double t) noexcept;
     void podar() noexcept;
     void iniciarFonte(audio::AudioScheduledSourceNode* s, double t) noexcept;
+    // Render code schedules through the non-throwing forms; what the graph refuses counts in falhas.
+    audio::ParamContado em(audio::AudioParam& p) noexcept { return {p, falhas}; }
+    bool aceito(audio::Recusa r) noexcept { return audio::contar(r, falhas); }
+    bool ligar(audio::AudioNode& de, audio::AudioNode& para) noexcept {
+        return aceito(de.connect(std::nothrow, para));
+    }
+    // A node for one hit or note; nullptr (counted) when the graph has none to give.
+    template <class T>
+    T* no(const typename T::Options& o = {}) noexcept {
+        T* n = ctx.criar<T>(std::nothrow, o);
+        if (!n) ++falhas;
+        return n;
+    }
     void cancelarFuturas(double agora) noexcept;
     const audio::PeriodicWavePtr& onda(int quadro);
     Canal* canalDe(const Plano& p, const std::string& fid);
