@@ -39,7 +39,7 @@ BaseAudioContext::~BaseAudioContext() = default;
 BaseAudioContext::Pool& BaseAudioContext::pool(std::type_index t) {
     for (Pool& p : pools_)
         if (p.tipo == t) return p;
-    pools_.push_back(Pool{t, {}});
+    pools_.push_back(Pool{t, {}, 0});
     return pools_.back();
 }
 

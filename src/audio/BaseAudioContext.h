@@ -4,6 +4,7 @@
 // pointers owned by the context; see AudioNode::release() for recycling.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -156,6 +157,7 @@ private:
     struct Pool {
         std::type_index tipo;
         std::vector<AudioNode*> livres;
+        std::size_t total = 0;  // nodes of this kind ever made (live or waiting here)
     };
     Pool& pool(std::type_index t);
 
@@ -207,6 +209,8 @@ T* BaseAudioContext::criar(const O& o) {
         auto u = std::make_unique<T>(*this, o);
         n = u.get();
         n->tipoPool_ = static_cast<std::uint32_t>(&p - pools_.data());
+        // Its place in the pool is made now: recycling (render code) never grows the pool.
+        if (p.livres.capacity() < ++p.total) p.livres.reserve(p.total * 2);
         todos_.push_back(std::move(u));
     }
     if (vivos_.capacity() == vivos_.size()) vivos_.reserve(vivos_.size() * 2 + 16);
@@ -259,7 +263,8 @@ template <class T>
 void BaseAudioContext::reserve(std::size_t n) {
     Pool& p = pool(std::type_index(typeid(T)));
     const std::uint32_t idx = static_cast<std::uint32_t>(&p - pools_.data());
-    p.livres.reserve(p.livres.size() + n);
+    p.total += n;
+    p.livres.reserve(std::max(p.livres.capacity(), p.total));
     for (std::size_t i = 0; i < n; ++i) {
         auto u = std::make_unique<T>(*this, typename T::Options{});
         u->tipoPool_ = idx;

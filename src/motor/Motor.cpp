@@ -159,7 +159,7 @@ std::unique_ptr<Canal> fazerCanal(audio::BaseAudioContext& ctx, const std::strin
         return n;
     };
     c->entrada = fazer(ctx.avulso<audio::GainNode>());
-    c->entrada->reservarLigacoes(128);  // every note and hit sounding at once connects into it
+    c->entrada->reservarLigacoes(Motor::MAX_VOZES);  // every note and hit sounding at once connects into it
     c->duck = fazer(ctx.avulso<audio::GainNode>());
     c->pan = fazer(ctx.avulso<audio::StereoPannerNode>());
     c->vol = fazer(ctx.avulso<audio::GainNode>({{}, 0.0f}));

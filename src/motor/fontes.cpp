@@ -95,6 +95,7 @@ bool todos(N*... n) noexcept {
 
 void Motor::ruidoEm(double t, double freq, double dur, double vol, audio::BiquadFilterType tipo,
                     audio::AudioNode& destino) noexcept {
+    if (!vozLivre(destino)) return;
     audio::AudioBufferSourceOptions so;
     so.buffer = ruido_;
     audio::BiquadFilterOptions fo;
@@ -120,6 +121,7 @@ void Motor::bateria(int voz, double t, double v, audio::AudioNode& destino, cons
     const double razao = std::pow(2.0, kit.tom / 12.0);
     const double dec = kit.decai > 0 ? kit.decai : 1.0;
     if (const auto& amostra = kit.vozes[static_cast<std::size_t>(voz)]) {
+        if (!vozLivre(destino)) return;
         const double dur = std::min(amostra->duration() / razao, 4.0) * std::min(1.0, dec);
         audio::AudioBufferSourceOptions so;
         so.buffer = amostra;
@@ -140,6 +142,7 @@ void Motor::bateria(int voz, double t, double v, audio::AudioNode& destino, cons
     using audio::BiquadFilterType;
     auto tom = [&](audio::OscillatorType tipo, double f0, double f1, double tGlide, double nivel, double tFim,
                    double tStop) {
+        if (!vozLivre(destino)) return;
         audio::OscillatorOptions oo;
         oo.type = tipo;
         oo.frequency = static_cast<float>(f0 * razao);
@@ -183,6 +186,7 @@ void Motor::bateria(int voz, double t, double v, audio::AudioNode& destino, cons
 NotaTocada Motor::nota(const Sintese& s, int nota, double t, double dur, double vel, audio::AudioNode& destino,
                        bool guardar) noexcept {
     NotaTocada h;
+    if (!vozLivre(destino)) return h;
     const double hz = 440.0 * std::pow(2.0, (nota - 69) / 12.0);
     audio::BiquadFilterOptions fo;
     fo.type = audio::BiquadFilterType::lowpass;
@@ -277,7 +281,7 @@ NotaTocada Motor::nota(const Sintese& s, int nota, double t, double dur, double 
 NotaTocada Motor::amostraNota(const Amostrador& s, const std::shared_ptr<const audio::AudioBuffer>& amostra, int nota, double t, double dur,
                               double vel, audio::AudioNode& destino, bool guardar) noexcept {
     NotaTocada h;
-    if (!amostra || amostra->length() < 2) return h;
+    if (!amostra || amostra->length() < 2 || !vozLivre(destino)) return h;
     const double r = std::pow(2.0, (nota - s.raiz + s.transpor) / 12.0);
     const double D = amostra->duration();
     // The region stays inside the buffer whatever the settings say.

@@ -382,3 +382,28 @@ TEST(Vivo, LancamentoEntraNaProximaBarraEFilaSubstitui) {
 }
 
 }  // namespace
+
+// A hostile project: thousands of long notes sounding together on one track. The strip plays at
+// most MAX_VOZES at once and the rest are counted, so the render's memory stays bounded (each note
+// used to keep its nodes alive: a million of them ended in an out-of-memory abort).
+TEST(Fontes, MuitasNotasLongasJuntasFicamNoLimiteDeVozes) {
+    Projeto p;
+    p.compassos = 8;
+    p.faixas = {faixa("synth", "fs")};
+    Clipe c = clipeNovo(p.faixas[0], 0, 8);
+    c.len = 8;
+    std::vector<Nota> notas;
+    for (int i = 0; i < 3000; ++i) notas.push_back(Nota{36 + i % 48, (i / 500) * 4.0, 120, 1.0, Json::object()});
+    c.notas = notas;
+    p.faixas[0].clipes = {c};
+    Relogio r(3.0);
+    r.m.trocarPlano(plano(p));
+    std::size_t maisVozes = 0;
+    r.aCada = [&](double) { maisVozes = std::max(maisVozes, r.m.canal("fs").entrada->input(0).sources.size()); };
+    r.m.tocar(0);
+    r.ctx.startRendering();
+    EXPECT_LE(maisVozes, Motor::MAX_VOZES);
+    EXPECT_EQ(maisVozes, Motor::MAX_VOZES) << "the limit is reached, not undershot";
+    EXPECT_EQ(r.m.notasNegadas, 3000u - Motor::MAX_VOZES);
+    EXPECT_EQ(r.m.falhas, 0u);
+}
