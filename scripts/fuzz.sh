@@ -90,13 +90,14 @@ escrever("decod", "float.wav", b"RIFF" + struct.pack("<I", 36 + len(flutuante)) 
 
 # Graphs: a note with automation, a suspend, a feedback delay.
 grafo = {"sampleRate": 44100, "channels": 2, "length": 4096,
-         "nodes": [{"id": "o", "type": "oscillator", "options": {"type": "sawtooth", "frequency": 220}, "start": 0, "stop": 0.05},
-                   {"id": "g", "type": "gain", "params": {"gain": [["setValueAtTime", 0, 0], ["linearRampToValueAtTime", 1, 0.01],
-                                                                   ["setTargetAtTime", 0, 0.02, 0.01]]}},
-                   {"id": "d", "type": "delay", "options": {"maxDelayTime": 0.1, "delayTime": 0.01}},
-                   {"id": "f", "type": "biquadFilter", "options": {"type": "lowpass", "frequency": 800}}],
-         "connections": [["o", "g"], ["g", "f"], ["f", "destination"], ["f", "d"], ["d", "f"]],
-         "suspends": [{"time": 0.03, "automation": [["g", "gain", "cancelScheduledValues", 0.03]]}]}
+         "nodes": [{"id": "o", "type": "oscillator", "options": {"type": "sawtooth"},
+                    "params": {"frequency": {"value": 220}}, "start": 0, "stop": 0.05},
+                   {"id": "g", "type": "gain",
+                    "params": {"gain": {"value": 0, "events": [["setValueAtTime", 0, 0], ["linearRampToValueAtTime", 1, 0.01],
+                                                                ["setTargetAtTime", 0, 0.02, 0.01]]}}},
+                   {"id": "d", "type": "delay", "options": {"maxDelayTime": 0.1}, "params": {"delayTime": {"value": 0.01}}},
+                   {"id": "f", "type": "biquad", "options": {"type": "lowpass"}, "params": {"frequency": {"value": 800}}}],
+         "connections": [["o", "g"], ["g", "f"], ["f", "destination"], ["f", "d"], ["d", "f"]]}
 escrever("grafo", "nota.json", json.dumps(grafo))
 PY
 # What the program writes itself, when a built r9ura is at hand.
