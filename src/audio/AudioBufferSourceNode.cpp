@@ -50,6 +50,17 @@ void AudioBufferSourceNode::setLoopEnd(double e) {
     loopEnd_ = e;
 }
 
+Recusa AudioBufferSourceNode::start(std::nothrow_t, double when, double offset,
+                                    std::optional<double> duration) noexcept {
+    if (!std::isfinite(offset) || (duration && !std::isfinite(*duration))) return Recusa::naoFinito;
+    if (offset < 0 || (duration && *duration < 0)) return Recusa::foraDeFaixa;
+    const Recusa r = AudioScheduledSourceNode::start(std::nothrow, when);
+    if (r != Recusa::nenhuma) return r;
+    offset_ = offset;
+    duracao_ = duration;
+    return Recusa::nenhuma;
+}
+
 void AudioBufferSourceNode::start(double when, double offset, std::optional<double> duration) {
     if (!std::isfinite(offset)) throw TypeError("bufferSource: offset não finito");
     if (offset < 0) throw RangeError("bufferSource: offset negativo");

@@ -37,6 +37,7 @@ public:
     void setLoopEnd(double e);
     // start(when, offset, duration) of the W3C interface (the plain start(when) is inherited).
     void start(double when, double offset, std::optional<double> duration = std::nullopt);
+    Recusa start(std::nothrow_t, double when, double offset, std::optional<double> duration = std::nullopt) noexcept;
     using AudioScheduledSourceNode::start;
     void init(const AudioBufferSourceOptions& o);
 

@@ -25,6 +25,7 @@ public:
         canais_ = channels;
     }
     int channels() const noexcept { return canais_; }
+    int reservados() const noexcept { return reservados_; }
     float* channel(int c) noexcept { return dados_.data() + static_cast<std::size_t>(c) * kRenderQuantum; }
     const float* channel(int c) const noexcept {
         return dados_.data() + static_cast<std::size_t>(c) * kRenderQuantum;

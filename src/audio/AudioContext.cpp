@@ -7,6 +7,7 @@ namespace audio {
 
 AudioContext::AudioContext(float sampleRate, int channels)
     : BaseAudioContext(sampleRate, channels), canais_(channels) {
+    tempoReal_ = true;
     fifo_.assign(static_cast<std::size_t>(channels) * kRenderQuantum, 0.0f);
 }
 

@@ -58,6 +58,47 @@ void AudioNode::resetChannels(int count, ChannelCountMode m, ChannelInterpretati
     if (o.channelInterpretation) setChannelInterpretation(*o.channelInterpretation);
 }
 
+Recusa AudioNode::connect(std::nothrow_t, AudioNode& destination, int output, int input) noexcept {
+    if (&destination.ctx_ != &ctx_) return Recusa::acesso;
+    if (output < 0 || output >= numberOfOutputs()) return Recusa::indice;
+    if (input < 0 || input >= destination.numberOfInputs()) return Recusa::indice;
+    AudioNodeOutput& o = saidas_[static_cast<std::size_t>(output)];
+    AudioNodeInput& in = destination.entradas_[static_cast<std::size_t>(input)];
+    // Connecting the same pair twice is a no-op (W3C "connect").
+    if (std::find(o.targets.begin(), o.targets.end(), &in) != o.targets.end()) return Recusa::nenhuma;
+    const bool crescer = ctx_.podeCrescer();
+    if (!caberMais(o.targets, crescer) || !caberMais(in.sources, crescer)) return Recusa::semEspaco;
+    o.targets.push_back(&in);
+    in.sources.push_back(&o);
+    ++destination.ligacoesEntrando_;
+    if (!avulso_ || !destination.avulso_) ctx_.graphChanged();
+    return Recusa::nenhuma;
+}
+
+Recusa AudioNode::connect(std::nothrow_t, AudioParam& destination, int output) noexcept {
+    if (&destination.dono_.ctx_ != &ctx_) return Recusa::acesso;
+    if (output < 0 || output >= numberOfOutputs()) return Recusa::indice;
+    AudioNodeOutput& o = saidas_[static_cast<std::size_t>(output)];
+    if (std::find(o.paramTargets.begin(), o.paramTargets.end(), &destination) != o.paramTargets.end())
+        return Recusa::nenhuma;
+    const bool crescer = ctx_.podeCrescer();
+    if (!caberMais(o.paramTargets, crescer) || !caberMais(destination.entradas_, crescer)) return Recusa::semEspaco;
+    // The sum bus is sized here, so the first quantum with an input does not allocate.
+    if (destination.somaBus_.reservados() < 1) {
+        if (!crescer) return Recusa::semEspaco;
+        try {
+            destination.somaBus_.reserve(1);
+        } catch (const std::bad_alloc&) {
+            return Recusa::semEspaco;
+        }
+    }
+    o.paramTargets.push_back(&destination);
+    destination.entradas_.push_back(&o);
+    ++destination.dono_.ligacoesEntrando_;
+    if (!avulso_ || !destination.dono_.avulso_) ctx_.graphChanged();
+    return Recusa::nenhuma;
+}
+
 AudioNode& AudioNode::connect(AudioNode& destination, int output, int input) {
     if (&destination.ctx_ != &ctx_)
         throw InvalidAccessError(std::string("connect de ") + tipo_ + ": nós de contextos diferentes");
@@ -68,12 +109,9 @@ AudioNode& AudioNode::connect(AudioNode& destination, int output, int input) {
                              std::to_string(input) + " não existe");
     AudioNodeOutput& o = saidas_[static_cast<std::size_t>(output)];
     AudioNodeInput& in = destination.entradas_[static_cast<std::size_t>(input)];
-    // Connecting the same pair twice is a no-op (W3C "connect").
-    if (std::find(o.targets.begin(), o.targets.end(), &in) != o.targets.end()) return destination;
-    o.targets.push_back(&in);
-    in.sources.push_back(&o);
-    ++destination.ligacoesEntrando_;
-    if (!avulso_ || !destination.avulso_) ctx_.graphChanged();
+    abrirEspaco(o.targets);
+    abrirEspaco(in.sources);
+    connect(std::nothrow, destination, output, input);
     return destination;
 }
 
@@ -83,12 +121,10 @@ void AudioNode::connect(AudioParam& destination, int output) {
     if (output < 0 || output >= numberOfOutputs())
         throw IndexSizeError(std::string("connect de ") + tipo_ + ": saída " + std::to_string(output) + " não existe");
     AudioNodeOutput& o = saidas_[static_cast<std::size_t>(output)];
-    if (std::find(o.paramTargets.begin(), o.paramTargets.end(), &destination) != o.paramTargets.end()) return;
-    o.paramTargets.push_back(&destination);
-    destination.entradas_.push_back(&o);
-    ++destination.dono_.ligacoesEntrando_;
-    destination.somaBus_.reserve(1);  // sized here, so the first quantum with an input does not allocate
-    if (!avulso_ || !destination.dono_.avulso_) ctx_.graphChanged();
+    abrirEspaco(o.paramTargets);
+    abrirEspaco(destination.entradas_);
+    destination.somaBus_.reserve(1);
+    connect(std::nothrow, destination, output);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/AudioBus.h"
+#include "audio/errors.h"
 
 namespace audio {
 
@@ -67,6 +68,10 @@ public:
     // Throws IndexSizeError for a bad output/input, InvalidAccessError across contexts.
     AudioNode& connect(AudioNode& destination, int output = 0, int input = 0);
     void connect(AudioParam& destination, int output = 0);
+    // The same answered instead of thrown (render code); on a real-time context's rendering thread
+    // a connection that needs more room than the lists were given (reservarLigacoes) is refused.
+    Recusa connect(std::nothrow_t, AudioNode& destination, int output = 0, int input = 0) noexcept;
+    Recusa connect(std::nothrow_t, AudioParam& destination, int output = 0) noexcept;
     // The disconnect() overloads of the W3C interface; InvalidAccessError when nothing matched.
     void disconnect();
     void disconnect(int output);

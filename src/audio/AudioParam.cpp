@@ -41,6 +41,8 @@ AudioParam::AudioParam(AudioNode& owner, const char* name, float defaultValue, f
 
 void AudioParam::reset(float value) noexcept {
     eventos_.clear();
+    fimCurvas_ = 0;
+    quadroPodado_ = -1;
     for (auto& c : curvas_) c.clear();
     cursor_ = 0;
     podado_ = false;
@@ -78,51 +80,95 @@ void AudioParam::validarTempo(double t, const char* metodo) const {
     if (t < 0) throw RangeError(qual(*this, metodo) + "tempo negativo");
 }
 
+namespace {
+
+Recusa tempoAceito(double t) noexcept {
+    if (!std::isfinite(t)) return Recusa::naoFinito;
+    if (t < 0) return Recusa::foraDeFaixa;
+    return Recusa::nenhuma;
+}
+
+}  // namespace
+
 double AudioParam::fimDoEvento(const Evento& e) const noexcept {
     return e.tipo == Tipo::curve ? e.tempo + e.duracao : e.tempo;
 }
 
-// Keeps the list sorted by time; an event at the time of existing ones goes after them. Events may
-// not fall inside a value curve, nor a curve over other events ("setValueCurveAtTime").
-void AudioParam::inserir(const Evento& novo) {
-    if (renderizando()) podar(dono_.context().currentFrame());
+// Events may not fall inside a value curve, nor a curve over other events
+// ("setValueCurveAtTime"). An event at or after every other one and after the end of every curve
+// the list has held collides with nothing: no scan (sorted input stays linear).
+AudioParam::Colisao AudioParam::colisao(const Evento& novo) const noexcept {
     const double ini = novo.tempo;
+    if ((eventos_.empty() || ini >= eventos_.back().tempo) && ini >= fimCurvas_) return Colisao::nenhuma;
     const double fim = fimDoEvento(novo);
     for (const Evento& e : eventos_) {
-        if (e.tipo == Tipo::curve && ini > e.tempo && ini < e.tempo + e.duracao)
-            throw NotSupportedError(qual(*this, "automação") + "evento dentro de uma curva de valores");
-        if (novo.tipo == Tipo::curve && e.tempo > ini && e.tempo < fim)
-            throw NotSupportedError(qual(*this, "setValueCurveAtTime") + "curva sobre outro evento");
+        if (e.tipo == Tipo::curve && ini > e.tempo && ini < e.tempo + e.duracao) return Colisao::dentroDeCurva;
+        if (novo.tipo == Tipo::curve && e.tempo > ini && e.tempo < fim) return Colisao::curvaSobreEvento;
+    }
+    return Colisao::nenhuma;
+}
+
+void AudioParam::lancar(Colisao c) const {
+    if (c == Colisao::dentroDeCurva)
+        throw NotSupportedError(qual(*this, "automação") + "evento dentro de uma curva de valores");
+    if (c == Colisao::curvaSobreEvento)
+        throw NotSupportedError(qual(*this, "setValueCurveAtTime") + "curva sobre outro evento");
+}
+
+// Keeps the list sorted by time; an event at the time of existing ones goes after them. An event
+// that lands last (sorted input) prepares only itself: earlier events' segments do not depend on
+// later ones. The caller checked the collisions.
+Recusa AudioParam::inserir(const Evento& novo) noexcept {
+    if (!caberMais(eventos_, dono_.context().podeCrescer())) return Recusa::semEspaco;
+    if (novo.tipo == Tipo::curve) fimCurvas_ = std::max(fimCurvas_, fimDoEvento(novo));
+    if (eventos_.empty() || novo.tempo >= eventos_.back().tempo) {
+        // An event placed before the kept one lands among dropped events: from then on the
+        // timeline starts at the new event, computed as a first event.
+        if (eventos_.empty()) podado_ = false;
+        eventos_.push_back(novo);
+        prepararDe(eventos_.size() - 1);
+        return Recusa::nenhuma;
     }
     auto pos = std::upper_bound(eventos_.begin(), eventos_.end(), novo.tempo,
                                 [](double t, const Evento& e) { return t < e.tempo; });
-    // An event placed before the kept one lands among dropped events: from then on the timeline
-    // starts at the new event, computed as a first event.
     if (pos == eventos_.begin()) podado_ = false;
     eventos_.insert(pos, novo);
     preparar();
+    return Recusa::nenhuma;
+}
+
+// The throwing forms: the list grows on any thread (a bad_alloc goes out as itself).
+AudioParam& AudioParam::inserirOuLancar(const Evento& novo) {
+    if (renderizando()) podar(dono_.context().currentFrame(), true);
+    lancar(colisao(novo));
+    abrirEspaco(eventos_);
+    inserir(novo);
+    return *this;
+}
+
+Recusa AudioParam::inserirSemExcecao(const Evento& novo) noexcept {
+    if (renderizando()) podar(dono_.context().currentFrame(), true);
+    if (colisao(novo) != Colisao::nenhuma) return Recusa::naoSuportado;
+    return inserir(novo);
 }
 
 AudioParam& AudioParam::setValueAtTime(float value, double startTime) {
     if (!finito(value)) throw TypeError(qual(*this, "setValueAtTime") + "valor não finito");
     validarTempo(startTime, "setValueAtTime");
-    inserir({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0, 0, 0});
-    return *this;
+    return inserirOuLancar({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0, 0, 0});
 }
 
 AudioParam& AudioParam::linearRampToValueAtTime(float value, double endTime) {
     if (!finito(value)) throw TypeError(qual(*this, "linearRampToValueAtTime") + "valor não finito");
     validarTempo(endTime, "linearRampToValueAtTime");
-    inserir({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
-    return *this;
+    return inserirOuLancar({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
 }
 
 AudioParam& AudioParam::exponentialRampToValueAtTime(float value, double endTime) {
     if (!finito(value)) throw TypeError(qual(*this, "exponentialRampToValueAtTime") + "valor não finito");
     if (value == 0.0f) throw RangeError(qual(*this, "exponentialRampToValueAtTime") + "valor zero");
     validarTempo(endTime, "exponentialRampToValueAtTime");
-    inserir({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
-    return *this;
+    return inserirOuLancar({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
 }
 
 AudioParam& AudioParam::setTargetAtTime(float target, double startTime, double timeConstant) {
@@ -130,8 +176,33 @@ AudioParam& AudioParam::setTargetAtTime(float target, double startTime, double t
         throw TypeError(qual(*this, "setTargetAtTime") + "valor não finito");
     validarTempo(startTime, "setTargetAtTime");
     if (timeConstant < 0) throw RangeError(qual(*this, "setTargetAtTime") + "constante de tempo negativa");
-    inserir({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0, 0, 0});
-    return *this;
+    return inserirOuLancar({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0, 0, 0});
+}
+
+Recusa AudioParam::setValueAtTime(std::nothrow_t, float value, double startTime) noexcept {
+    if (!finito(value)) return Recusa::naoFinito;
+    if (const Recusa r = tempoAceito(startTime); !aceita(r)) return r;
+    return inserirSemExcecao({Tipo::setValue, value, startTime, 0, 0, 0, 0, 0, 0, 0});
+}
+
+Recusa AudioParam::linearRampToValueAtTime(std::nothrow_t, float value, double endTime) noexcept {
+    if (!finito(value)) return Recusa::naoFinito;
+    if (const Recusa r = tempoAceito(endTime); !aceita(r)) return r;
+    return inserirSemExcecao({Tipo::linear, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
+}
+
+Recusa AudioParam::exponentialRampToValueAtTime(std::nothrow_t, float value, double endTime) noexcept {
+    if (!finito(value)) return Recusa::naoFinito;
+    if (value == 0.0f) return Recusa::foraDeFaixa;
+    if (const Recusa r = tempoAceito(endTime); !aceita(r)) return r;
+    return inserirSemExcecao({Tipo::exponential, value, endTime, 0, 0, 0, agora(), intrinseco_, 0, 0});
+}
+
+Recusa AudioParam::setTargetAtTime(std::nothrow_t, float target, double startTime, double timeConstant) noexcept {
+    if (!finito(target) || !finito(timeConstant)) return Recusa::naoFinito;
+    if (const Recusa r = tempoAceito(startTime); !aceita(r)) return r;
+    if (timeConstant < 0) return Recusa::foraDeFaixa;
+    return inserirSemExcecao({Tipo::setTarget, target, startTime, timeConstant, 0, 0, 0, 0, 0, 0});
 }
 
 AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t count, double startTime,
@@ -142,6 +213,9 @@ AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t cou
     if (count < 2) throw InvalidStateError(qual(*this, "setValueCurveAtTime") + "a curva precisa de 2 pontos");
     for (std::size_t i = 0; i < count; ++i)
         if (!finito(values[i])) throw TypeError(qual(*this, "setValueCurveAtTime") + "valor não finito na curva");
+    if (renderizando()) podar(dono_.context().currentFrame(), true);
+    const Evento novo{Tipo::curve, values[count - 1], startTime, 0, duration, 0, 0, 0, 0, 0};
+    lancar(colisao(novo));
     // Reuse a free curve slot so pooled params keep their storage.
     std::uint32_t slot = 0;
     bool achou = false;
@@ -160,12 +234,10 @@ AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t cou
         slot = static_cast<std::uint32_t>(curvas_.size() - 1);
     }
     curvas_[slot].assign(values, values + count);
-    try {
-        inserir({Tipo::curve, values[count - 1], startTime, 0, duration, slot, 0, 0, 0, 0});
-    } catch (...) {
-        curvas_[slot].clear();
-        throw;
-    }
+    Evento comCurva = novo;
+    comCurva.curva = slot;
+    abrirEspaco(eventos_);
+    inserir(comCurva);
     return *this;
 }
 
@@ -174,6 +246,13 @@ AudioParam& AudioParam::setValueCurveAtTime(const float* values, std::size_t cou
 // (what Chromium's reference renders show).
 AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
     validarTempo(cancelTime, "cancelScheduledValues");
+    cancelScheduledValues(std::nothrow, cancelTime);
+    return *this;
+}
+
+Recusa AudioParam::cancelScheduledValues(std::nothrow_t, double cancelTime) noexcept {
+    if (const Recusa r = tempoAceito(cancelTime); !aceita(r)) return r;
+    podarAteOCalculado();
     const double now = agora();
     const bool rodando = renderizando();
     bool cortouEmCurso = false;
@@ -193,15 +272,24 @@ AudioParam& AudioParam::cancelScheduledValues(double cancelTime) {
     }
     if (corte == eventos_.begin()) podado_ = false;
     eventos_.erase(corte, eventos_.end());
+    // At least the running event went: the list has room.
     if (cortouEmCurso) eventos_.push_back({Tipo::setValue, valor_, now, 0, 0, 0, 0, 0, 0, 0});
     preparar();
-    return *this;
+    return Recusa::nenhuma;
 }
 
 // "cancelAndHoldAtTime": the automation keeps the value it has at cancelTime (at the current time
 // when cancelTime is already past).
 AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
     validarTempo(cancelTime, "cancelAndHoldAtTime");
+    abrirEspaco(eventos_);
+    cancelAndHoldAtTime(std::nothrow, cancelTime);
+    return *this;
+}
+
+Recusa AudioParam::cancelAndHoldAtTime(std::nothrow_t, double cancelTime) noexcept {
+    if (const Recusa r = tempoAceito(cancelTime); !aceita(r)) return r;
+    podarAteOCalculado();
     double t = cancelTime;
     if (renderizando()) t = std::max(t, agora());
     // Ramps and curves hold their value at t itself; a running setTarget holds the value of the
@@ -230,20 +318,28 @@ AudioParam& AudioParam::cancelAndHoldAtTime(double cancelTime) {
             const Evento& e1 = eventos_.back();
             const bool corre = e1.tipo == Tipo::setTarget ||
                                (e1.tipo == Tipo::curve && t < e1.tempo + e1.duracao);
-            if (corre) eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0, 0, 0});
+            if (corre) {
+                if (!caberMais(eventos_, dono_.context().podeCrescer())) {
+                    preparar();
+                    return Recusa::semEspaco;
+                }
+                eventos_.push_back({Tipo::setValue, v, t, 0, 0, 0, 0, 0, 0, 0});
+            }
         }
     }
     preparar();
-    return *this;
+    return Recusa::nenhuma;
 }
 
 // Start point of every event's segment: a ramp starts where its predecessor ends (a setTarget
 // predecessor contributes its own start time and value, so the ramp replaces it); a setTarget
 // starts from the value the timeline has at its start time. After pruning, the first event keeps the
 // start point it got from the events that were dropped.
-void AudioParam::preparar() noexcept {
+void AudioParam::preparar() noexcept { prepararDe(0); }
+
+void AudioParam::prepararDe(std::size_t inicio) noexcept {
     estavel_ = false;
-    for (std::size_t i = podado_ ? 1 : 0; i < eventos_.size(); ++i) {
+    for (std::size_t i = std::max<std::size_t>(inicio, podado_ ? 1 : 0); i < eventos_.size(); ++i) {
         Evento& e = eventos_[i];
         if (e.tipo == Tipo::linear || e.tipo == Tipo::exponential) {
             // The first event keeps (insertion time, intrinsic value) from when it was added.
@@ -339,17 +435,27 @@ double AudioParam::valorNoEvento(std::size_t atual, double t) const noexcept {
 // that frame on reads them: valorNoEvento looks at the event in force and the next one only, and
 // the kept event carries its own segment start (t0, v0) for a ramp or setTarget that follows it.
 // Shifting within the vector keeps its capacity, so this never allocates. Render code.
-void AudioParam::podar(std::int64_t frame) noexcept {
+// Without `compactar` (every quantum) the cursor advances and the events passed are dropped only
+// once they are as many as those left, so a long timeline is not shifted at every quantum; before
+// the list changes (an insertion, a cancel) they are dropped in full.
+void AudioParam::podar(std::int64_t frame, bool compactar) noexcept {
     const double sr = dono_.context().sampleRate();
     const std::size_t n = eventos_.size();
     if (cursor_ > n) cursor_ = n;
     while (cursor_ < n && static_cast<double>(frame) >= eventos_[cursor_].tempo * sr) ++cursor_;
+    quadroPodado_ = frame;
     if (cursor_ < 2) return;
     const std::size_t k = cursor_ - 1;
+    if (!compactar && 2 * k < n) return;
     std::copy(eventos_.begin() + static_cast<std::ptrdiff_t>(k), eventos_.end(), eventos_.begin());
     eventos_.erase(eventos_.end() - static_cast<std::ptrdiff_t>(k), eventos_.end());
     cursor_ -= k;
     podado_ = true;
+}
+
+// What the cancels see is the list as the last computed quantum left it.
+void AudioParam::podarAteOCalculado() noexcept {
+    if (quadroPodado_ >= 0) podar(quadroPodado_, true);
 }
 
 double AudioParam::timelineValueAt(double t) const noexcept {
@@ -477,7 +583,7 @@ const float* AudioParam::computeValues(std::int64_t frame, int frames) noexcept 
     const double sr = dono_.context().sampleRate();
     // An event takes effect from frame ceil(time * sampleRate): frame k has reached it when k >= t*sr.
     // podar advances the cursor to this frame and drops what lies before the event in force.
-    podar(frame);
+    podar(frame, false);
     const std::size_t n = eventos_.size();
     const bool aRate = taxa_ == AutomationRate::aRate;
     bool constanteTimeline = false;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "audio/AudioBus.h"
+#include "audio/errors.h"
 
 namespace audio {
 
@@ -52,6 +54,16 @@ public:
     AudioParam& cancelScheduledValues(double cancelTime);
     AudioParam& cancelAndHoldAtTime(double cancelTime);
 
+    // The same, answered instead of thrown, for render code: the checks above give their Recusa,
+    // and on a real-time context's rendering thread a full event list refuses (semEspaco) instead
+    // of growing. Nothing changes when the call is refused.
+    Recusa setValueAtTime(std::nothrow_t, float value, double startTime) noexcept;
+    Recusa linearRampToValueAtTime(std::nothrow_t, float value, double endTime) noexcept;
+    Recusa exponentialRampToValueAtTime(std::nothrow_t, float value, double endTime) noexcept;
+    Recusa setTargetAtTime(std::nothrow_t, float target, double startTime, double timeConstant) noexcept;
+    Recusa cancelScheduledValues(std::nothrow_t, double cancelTime) noexcept;
+    Recusa cancelAndHoldAtTime(std::nothrow_t, double cancelTime) noexcept;
+
     // ---- graph side (used by nodes and the context) ----
     // Computes this quantum's values (timeline plus summed audio inputs, clamped to the nominal range)
     // and returns them: 128 values for a-rate, all equal for k-rate. Render code.
@@ -94,9 +106,16 @@ private:
         double razao;      // exponential ramps and setTarget: the factor from one frame to the next
     };
 
-    void inserir(const Evento& e);
+    enum class Colisao : std::uint8_t { nenhuma, dentroDeCurva, curvaSobreEvento };
+    Colisao colisao(const Evento& novo) const noexcept;
+    void lancar(Colisao c) const;
+    Recusa inserir(const Evento& e) noexcept;
+    AudioParam& inserirOuLancar(const Evento& e);
+    Recusa inserirSemExcecao(const Evento& e) noexcept;
     void preparar() noexcept;
-    void podar(std::int64_t frame) noexcept;
+    void prepararDe(std::size_t inicio) noexcept;
+    void podar(std::int64_t frame, bool compactar) noexcept;
+    void podarAteOCalculado() noexcept;
     void preencher(std::int64_t frame, int frames, double sr) noexcept;
     static bool assentou(const Evento& e, double inicioQuantum) noexcept;
     double valorNoEvento(std::size_t atual, double t) const noexcept;
@@ -122,6 +141,8 @@ private:
     std::vector<Evento> eventos_;
     std::vector<std::vector<float>> curvas_;
     std::size_t cursor_ = 0;  // first event not yet reached (advances with rendering)
+    double fimCurvas_ = 0;    // no value curve the list has held since the last reset ends later
+    std::int64_t quadroPodado_ = -1;  // the frame the list was last pruned to
     // True while eventos_[0] is an event whose predecessors were dropped: its segment start (t0, v0)
     // was computed from them and must not be computed again.
     bool podado_ = false;

@@ -16,24 +16,44 @@ std::int64_t quadroDe(double t, float sr) { return static_cast<std::int64_t>(std
 
 }  // namespace
 
-void AudioScheduledSourceNode::start(double when) {
-    if (!std::isfinite(when)) throw TypeError(std::string("start de ") + typeName() + ": tempo não finito");
-    if (when < 0) throw RangeError(std::string("start de ") + typeName() + ": tempo negativo");
-    if (iniciado_) throw InvalidStateError(std::string("start de ") + typeName() + ": já iniciado");
+Recusa AudioScheduledSourceNode::start(std::nothrow_t, double when) noexcept {
+    if (!std::isfinite(when)) return Recusa::naoFinito;
+    if (when < 0) return Recusa::foraDeFaixa;
+    if (iniciado_) return Recusa::estado;
     iniciado_ = true;
     inicio_ = when;
     inicioQuadro_ = quadroDe(when, ctx_.sampleRate());
     ctx_.scheduleChanged();
+    return Recusa::nenhuma;
 }
 
-void AudioScheduledSourceNode::stop(double when) {
-    if (!std::isfinite(when)) throw TypeError(std::string("stop de ") + typeName() + ": tempo não finito");
-    if (when < 0) throw RangeError(std::string("stop de ") + typeName() + ": tempo negativo");
-    if (!iniciado_) throw InvalidStateError(std::string("stop de ") + typeName() + ": antes de start");
+Recusa AudioScheduledSourceNode::stop(std::nothrow_t, double when) noexcept {
+    if (!std::isfinite(when)) return Recusa::naoFinito;
+    if (when < 0) return Recusa::foraDeFaixa;
+    if (!iniciado_) return Recusa::estado;
     parado_ = true;
     fim_ = when;
     fimQuadro_ = quadroDe(when, ctx_.sampleRate());
     ctx_.scheduleChanged();
+    return Recusa::nenhuma;
+}
+
+void AudioScheduledSourceNode::start(double when) {
+    switch (start(std::nothrow, when)) {
+        case Recusa::nenhuma: return;
+        case Recusa::naoFinito: throw TypeError(std::string("start de ") + typeName() + ": tempo não finito");
+        case Recusa::foraDeFaixa: throw RangeError(std::string("start de ") + typeName() + ": tempo negativo");
+        default: throw InvalidStateError(std::string("start de ") + typeName() + ": já iniciado");
+    }
+}
+
+void AudioScheduledSourceNode::stop(double when) {
+    switch (stop(std::nothrow, when)) {
+        case Recusa::nenhuma: return;
+        case Recusa::naoFinito: throw TypeError(std::string("stop de ") + typeName() + ": tempo não finito");
+        case Recusa::foraDeFaixa: throw RangeError(std::string("stop de ") + typeName() + ": tempo negativo");
+        default: throw InvalidStateError(std::string("stop de ") + typeName() + ": antes de start");
+    }
 }
 
 void AudioScheduledSourceNode::resetScheduling() noexcept {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <new>
 
 #include "audio/AudioNode.h"
+#include "audio/errors.h"
 
 namespace audio {
 
@@ -15,6 +17,9 @@ public:
     void start(double when = 0.0);
     // stop(when): InvalidStateError before start; a later call replaces the stop time.
     void stop(double when = 0.0);
+    // The same checks answered instead of thrown (render code): Recusa::nenhuma when scheduled.
+    Recusa start(std::nothrow_t, double when) noexcept;
+    Recusa stop(std::nothrow_t, double when) noexcept;
     void setOnEnded(std::function<void()> fn) { onended_ = std::move(fn); }
 
     bool started() const noexcept { return iniciado_; }

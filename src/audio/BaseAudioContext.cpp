@@ -39,7 +39,7 @@ BaseAudioContext::~BaseAudioContext() = default;
 BaseAudioContext::Pool& BaseAudioContext::pool(std::type_index t) {
     for (Pool& p : pools_)
         if (p.tipo == t) return p;
-    pools_.push_back(Pool{t, {}});
+    pools_.push_back(Pool{t, {}, 0});
     return pools_.back();
 }
 
@@ -62,11 +62,7 @@ PeriodicWavePtr BaseAudioContext::createPeriodicWave(std::vector<float> real, st
 void BaseAudioContext::adotar(AudioNode& n) noexcept {
     if (!n.avulso_) return;
     if (vivos_.size() == vivos_.capacity()) vivos_.reserve(vivos_.size() * 2 + 16);  // past the reservation
-    if (ordem_.capacity() < vivos_.size() + 1) {
-        ordem_.reserve(vivos_.capacity());
-        ordemCompleta_.reserve(vivos_.capacity());
-        pilha_.reserve(vivos_.capacity());
-    }
+    if (ordem_.capacity() < vivos_.size() + 1) reservarListas();
     n.avulso_ = false;
     n.externo_ = true;
     n.ativo_ = true;
@@ -92,12 +88,22 @@ void BaseAudioContext::retirar(AudioNode& n) noexcept {
 
 void BaseAudioContext::reservarVivos(std::size_t n) {
     vivos_.reserve(vivos_.size() + n);
-    ordem_.reserve(vivos_.capacity());
-    ordemCompleta_.reserve(vivos_.capacity());
-    pilha_.reserve(vivos_.capacity());
+    reservarListas();
 }
 
-// Allocates only past the reservation made by reserve().
+// Every list the render fills holds each live node at most once: with room for all of them, no
+// quantum grows one, however many sources end together.
+void BaseAudioContext::reservarListas() {
+    const std::size_t n = vivos_.capacity();
+    ordem_.reserve(n);
+    ordemCompleta_.reserve(n);
+    pilha_.reserve(n);
+    candidatos_.reserve(n);
+    reciclados_.reserve(n);
+    terminados_.reserve(n);
+}
+
+// Never past the live nodes' count, for which reservarListas made room.
 void BaseAudioContext::sourceEnded(AudioScheduledSourceNode* s) noexcept { terminados_.push_back(s); }
 
 void BaseAudioContext::nodeReleased(AudioNode* n) noexcept { candidatar(n); }
@@ -257,6 +263,7 @@ void BaseAudioContext::recolher() noexcept {
 }
 
 const AudioBus& BaseAudioContext::renderQuantum() noexcept {
+    noRender_ = true;
     if (gancho_) gancho_(*this);
     const bool refiltrar = quadro_ + kJanelaDespertar > despertar_ || quadro_ >= reordenarEm_;
     if (refiltrar) reordenarEm_ = INT64_MAX;
@@ -299,6 +306,7 @@ const AudioBus& BaseAudioContext::renderQuantum() noexcept {
     // Recycle released nodes that can no longer sound (back into their pool, never freed here),
     // looking every fourth quantum: a node waits at most 3 quanta longer.
     if ((quadro_ / kRenderQuantum) % 4 == 0) recolher();
+    noRender_ = false;
     return destino_->result();
 }
 

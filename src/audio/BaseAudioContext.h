@@ -4,10 +4,13 @@
 // pointers owned by the context; see AudioNode::release() for recycling.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -61,6 +64,12 @@ public:
     ChannelSplitterNode* createChannelSplitter(const ChannelSplitterOptions& o = {});
     ChannelMergerNode* createChannelMerger(const ChannelMergerOptions& o = {});
 
+    // Render code: a node of kind T (gain, panner, filter, oscillator, buffer source, constant
+    // source) made without throwing. nullptr when its options would be refused, or when no node
+    // can be had: on a real-time context's rendering thread only pooled nodes are taken.
+    template <class T>
+    T* criar(std::nothrow_t, const typename T::Options& o = {}) noexcept;
+
     // Buffers and waves are plain shared objects, made on the control side.
     std::shared_ptr<AudioBuffer> createBuffer(int numberOfChannels, std::size_t length, float sampleRate) const;
     PeriodicWavePtr createPeriodicWave(std::vector<float> real, std::vector<float> imag,
@@ -110,6 +119,11 @@ public:
     std::size_t liveNodeCount() const noexcept { return vivos_.size(); }
     std::size_t pooledNodeCount() const noexcept;
 
+    // Whether the non-throwing forms may grow a list or take a node from the heap: always on an
+    // offline context; on a real-time one only outside "render the next quantum" (the rendering
+    // thread of a device never allocates: a full list or an empty pool refuses the call).
+    bool podeCrescer() const noexcept { return !tempoReal_ || !noRender_; }
+
     // ---- graph side ----
     void graphChanged() noexcept { sujo_ = true; }
     // A source's start or stop changed: which nodes sleep is decided again before the next quantum.
@@ -123,6 +137,7 @@ protected:
     BaseAudioContext(float sampleRate, int channels);
     // Written by the control side (resume, suspend, close), read by the device callback.
     std::atomic<AudioContextState> estado_{AudioContextState::suspended};
+    bool tempoReal_ = false;  // set by the real-time context
 
 private:
     template <class T, class O>
@@ -135,10 +150,14 @@ private:
     void retirarReciclados(bool ordenado) noexcept;
     void candidatar(AudioNode* n) noexcept;
     void recolher() noexcept;
+    void reservarListas();
+    template <class T>
+    static bool opcoesAceitas(const typename T::Options& o) noexcept;
 
     struct Pool {
         std::type_index tipo;
         std::vector<AudioNode*> livres;
+        std::size_t total = 0;  // nodes of this kind ever made (live or waiting here)
     };
     Pool& pool(std::type_index t);
 
@@ -167,6 +186,7 @@ private:
     std::function<void(BaseAudioContext&)> gancho_;
     PeriodicWavePtr ondas_[4];
     bool sujo_ = true;
+    bool noRender_ = false;  // inside renderQuantum (the hook and "ended" callbacks included)
     std::int64_t despertar_ = INT64_MAX;  // earliest frame a sleeping source must render
     std::int64_t reordenarEm_ = INT64_MAX;  // reorder once ended sources have gone silent
 };
@@ -189,24 +209,62 @@ T* BaseAudioContext::criar(const O& o) {
         auto u = std::make_unique<T>(*this, o);
         n = u.get();
         n->tipoPool_ = static_cast<std::uint32_t>(&p - pools_.data());
+        // Its place in the pool is made now: recycling (render code) never grows the pool.
+        if (p.livres.capacity() < ++p.total) p.livres.reserve(p.total * 2);
         todos_.push_back(std::move(u));
     }
     if (vivos_.capacity() == vivos_.size()) vivos_.reserve(vivos_.size() * 2 + 16);
     vivos_.push_back(n);
-    if (ordem_.capacity() < vivos_.size()) {
-        ordem_.reserve(vivos_.capacity());
-        ordemCompleta_.reserve(vivos_.capacity());
-        pilha_.reserve(vivos_.capacity());
-    }
+    if (terminados_.capacity() < vivos_.capacity()) reservarListas();
     sujo_ = true;
     return n;
+}
+
+// What init() of the kinds made while rendering refuses, checked without throwing.
+template <class T>
+bool BaseAudioContext::opcoesAceitas(const typename T::Options& o) noexcept {
+    if constexpr (std::is_same_v<T, StereoPannerNode>) {
+        if (o.channelCount && (*o.channelCount < 1 || *o.channelCount > 2)) return false;
+        if (o.channelCountMode && *o.channelCountMode == ChannelCountMode::max) return false;
+    } else if constexpr (requires { o.channelCount; }) {
+        if (o.channelCount && (*o.channelCount < 1 || *o.channelCount > kMaxChannels)) return false;
+    }
+    if constexpr (std::is_same_v<T, OscillatorNode>)
+        if (o.type == OscillatorType::custom && !o.periodicWave) return false;
+    return true;
+}
+
+template <class T>
+T* BaseAudioContext::criar(std::nothrow_t, const typename T::Options& o) noexcept {
+    static_assert(std::is_same_v<T, GainNode> || std::is_same_v<T, StereoPannerNode> ||
+                      std::is_same_v<T, BiquadFilterNode> || std::is_same_v<T, OscillatorNode> ||
+                      std::is_same_v<T, AudioBufferSourceNode> || std::is_same_v<T, ConstantSourceNode>,
+                  "só os tipos cujas opções opcoesAceitas confere");
+    if (!opcoesAceitas<T>(o)) return nullptr;
+    if (!podeCrescer()) {
+        // From the pool only, into room the live list already has.
+        const Pool* p = nullptr;
+        for (const Pool& q : pools_)
+            if (q.tipo == std::type_index(typeid(T))) p = &q;
+        if (!p || p->livres.empty() || vivos_.size() == vivos_.capacity()) return nullptr;
+        if constexpr (std::is_same_v<T, AudioBufferSourceNode>)
+            if (o.buffer && o.buffer->numberOfChannels() > static_cast<T*>(p->livres.back())->output(0).bus.reservados())
+                return nullptr;
+        return criar<T>(o);
+    }
+    try {
+        return criar<T>(o);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 template <class T>
 void BaseAudioContext::reserve(std::size_t n) {
     Pool& p = pool(std::type_index(typeid(T)));
     const std::uint32_t idx = static_cast<std::uint32_t>(&p - pools_.data());
-    p.livres.reserve(p.livres.size() + n);
+    p.total += n;
+    p.livres.reserve(std::max(p.livres.capacity(), p.total));
     for (std::size_t i = 0; i < n; ++i) {
         auto u = std::make_unique<T>(*this, typename T::Options{});
         u->tipoPool_ = idx;

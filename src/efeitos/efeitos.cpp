@@ -262,12 +262,11 @@ public:
         for (int i = 0; i < 2; ++i) {
             audio::AudioParam& g = alim_[i]->gain();
             const float alvo = i == novo ? 1.0f : 0.0f;
-            try {
-                g.cancelScheduledValues(t);
-                g.setValueAtTime(1.0f - alvo, t);
-                g.linearRampToValueAtTime(alvo, t + TROCA);
-            } catch (...) {
-            }
+            // t is the clock or later: none of these is refused but for a full list, which
+            // leaves the feed where it was.
+            static_cast<void>(g.cancelScheduledValues(std::nothrow, t));
+            static_cast<void>(g.setValueAtTime(std::nothrow, 1.0f - alvo, t));
+            static_cast<void>(g.linearRampToValueAtTime(std::nothrow, alvo, t + TROCA));
         }
         ativo_ = novo;
         ++reconstrucoes_;
@@ -424,28 +423,22 @@ void NoEfeito::montar() noexcept {
     if (montado_) return;
     montado_ = true;
     for (auto& n : nos_) ctx_.adotar(*n);
-    for (auto* f : fontes_) {
-        try {
-            f->start(ctx_.currentTime());
-        } catch (...) {
-        }
-    }
+    // Refused only when already started (a record mounted again): it keeps running.
+    for (auto* f : fontes_) static_cast<void>(f->start(std::nothrow, ctx_.currentTime()));
 }
 
 void NoEfeito::glide(AudioParam& p, double v, bool imediato, double quando, double& memo) noexcept {
     if (!std::isfinite(v)) return;
-    try {
-        // A param never set by us (memo still NaN: a fresh effect) has nothing to glide from.
-        if (imediato || std::isnan(memo)) {
-            p.setValueAtTime(static_cast<float>(v), 0.0);
-        } else {
-            if (v == memo) return;
-            p.setTargetAtTime(static_cast<float>(v), std::max(0.0, quando), CONSTANTE_GLIDE);
-        }
-        memo = v;
-    } catch (...) {
-        // the param refused the value (out of its range); it keeps what it had
+    // A param never set by us (memo still NaN: a fresh effect) has nothing to glide from. A
+    // refused call leaves the param (and the memo) as they were.
+    audio::Recusa r;
+    if (imediato || std::isnan(memo)) {
+        r = p.setValueAtTime(std::nothrow, static_cast<float>(v), 0.0);
+    } else {
+        if (v == memo) return;
+        r = p.setTargetAtTime(std::nothrow, static_cast<float>(v), std::max(0.0, quando), CONSTANTE_GLIDE);
     }
+    if (audio::aceita(r)) memo = v;
 }
 
 void NoEfeito::descartar() noexcept {

@@ -137,6 +137,8 @@ std::shared_ptr<AudioBuffer> fazerBuffer(const std::string& id, const json& s, f
         }
         return b;
     }
+    // Read-only access to a missing key is undefined in the JSON library: ask first.
+    if (!s.contains("generator")) falha(onde, "falta \"data\" ou \"generator\"");
     const double amp = s.contains("amp") ? numero(s["amp"], onde + ".amp") : 1.0;
     const std::string g = texto(s["generator"], onde + ".generator");
     const std::size_t n = comp;

@@ -18,14 +18,11 @@ constexpr double CONSTANTE_MIX = 0.01;
 
 void poe(AudioParam& p, double v, bool imediato, double agora) noexcept {
     if (!std::isfinite(v)) return;
-    try {
-        if (imediato)
-            p.setValueAtTime(static_cast<float>(v), 0.0);
-        else
-            p.setTargetAtTime(static_cast<float>(v), agora, CONSTANTE_MIX);
-    } catch (...) {
-        // out of the param's range: it keeps what it had
-    }
+    // A refusal (a full list on the rendering thread) leaves the param as it was.
+    if (imediato)
+        static_cast<void>(p.setValueAtTime(std::nothrow, static_cast<float>(v), 0.0));
+    else
+        static_cast<void>(p.setTargetAtTime(std::nothrow, static_cast<float>(v), agora, CONSTANTE_MIX));
 }
 
 }  // namespace
@@ -119,8 +116,9 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     fila_.reserve(64);
     tocandoVivo_.reserve(64);
 
+    // The wavetables are built here, so render code only reads them.
+    for (int q = 0; q < 8; ++q) onda(q);
     if (o.reserva > 0) {
-        for (int q = 0; q < 8; ++q) onda(q);
         const std::size_t k = o.reserva;
         ctx.reserve<audio::OscillatorNode>(k);
         ctx.reserve<audio::GainNode>(k * 2);
@@ -161,7 +159,7 @@ std::unique_ptr<Canal> fazerCanal(audio::BaseAudioContext& ctx, const std::strin
         return n;
     };
     c->entrada = fazer(ctx.avulso<audio::GainNode>());
-    c->entrada->reservarLigacoes(128);  // every note and hit sounding at once connects into it
+    c->entrada->reservarLigacoes(Motor::MAX_VOZES);  // every note and hit sounding at once connects into it
     c->duck = fazer(ctx.avulso<audio::GainNode>());
     c->pan = fazer(ctx.avulso<audio::StereoPannerNode>());
     c->vol = fazer(ctx.avulso<audio::GainNode>({{}, 0.0f}));
@@ -263,14 +261,10 @@ void Motor::instalar(Preparo& pr) noexcept {
         if (!u) continue;
         Canal& c = *u;
         for (auto& n : c.nos) ctx.adotar(*n);
-        try {
-            c.vol->connect(*mestre);
-            if (opcoes_.medidores) c.vol->connect(*c.medidor);
-            c.rev->connect(*reverb);
-            c.eco->connect(*eco);
-        } catch (...) {
-            ++falhas;
-        }
+        ligar(*c.vol, *mestre);
+        if (opcoes_.medidores) ligar(*c.vol, *c.medidor);
+        ligar(*c.rev, *reverb);
+        ligar(*c.eco, *eco);
         if (canais_.size() == canais_.capacity()) canais_.reserve(canais_.size() * 2);  // past the reservation
         canais_.push_back(std::move(u));
     }
@@ -295,16 +289,12 @@ void Motor::instalar(Preparo& pr) noexcept {
         for (auto& [id, no] : r.efeitos)
             if (no) no->sai().disconnect();
         audio::AudioNode* ant = c->entrada;
-        try {
-            for (auto& [id, no] : r.efeitos) {
-                if (!no) continue;
-                ant->connect(no->ent());
-                ant = &no->sai();
-            }
-            ant->connect(*c->duck);
-        } catch (...) {
-            ++falhas;
+        for (auto& [id, no] : r.efeitos) {
+            if (!no) continue;
+            ligar(*ant, no->ent());
+            ant = &no->sai();
         }
+        ligar(*ant, *c->duck);
         std::swap(c->rack, r.efeitos);
         std::swap(c->assinatura, r.assinatura);
     }
@@ -350,11 +340,7 @@ void Motor::aplicarMix(const Plano& p, bool imediato) {
     }
     for (auto& c : canais_)
         if (!p.faixa(c->id)) {
-            try {
-                c->vol->gain().setTargetAtTime(0.0f, agora, CONSTANTE_MIX);
-            } catch (...) {
-                ++falhas;
-            }
+            em(c->vol->gain()).setTargetAtTime(0.0f, agora, CONSTANTE_MIX);
         }
     poe(mestre->gain(), p.mestre, imediato, agora);
     poe(eco->delayTime(), std::min(2.0, 3.0 * p.segCasa()), imediato, agora);
@@ -382,12 +368,9 @@ void Motor::bombear(const Plano& p, double t) noexcept {
         if (f.duck == 0) continue;
         Canal* c = canalExistente(f.f->id);
         if (!c) continue;
-        try {
-            c->duck->gain().setTargetAtTime(static_cast<float>(1.0 - 0.8 * f.duck), t, 0.006);
-            c->duck->gain().setTargetAtTime(1.0f, t + 0.05, 0.07);
-        } catch (...) {
-            ++falhas;
-        }
+        em(c->duck->gain())
+            .setTargetAtTime(static_cast<float>(1.0 - 0.8 * f.duck), t, 0.006)
+            .setTargetAtTime(1.0f, t + 0.05, 0.07);
     }
 }
 

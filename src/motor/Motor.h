@@ -7,6 +7,7 @@
 #pragma once
 
 #include "audio/BaseAudioContext.h"
+#include "audio/ParamContado.h"
 #include "efeitos/efeitos.h"
 #include "wav/Aleatorio.h"
 #include "motor/Plano.h"
@@ -257,6 +258,11 @@ public:
 
     // Counters the control side may read (render code never throws).
     std::uint64_t falhas = 0;       // scheduling calls refused by the graph
+    // Notes and hits left out because their strip already had MAX_VOZES sounding.
+    std::uint64_t notasNegadas = 0;
+    // Notes and hits sounding at once into one strip (its input's room, reserved when it is made):
+    // memory stays bounded whatever a project holds, offline as live.
+    static constexpr std::size_t MAX_VOZES = 128;
     std::uint64_t atrasos = 0;      // times the scheduler fell behind and skipped ahead
 
     wav::Aleatorio& acaso() noexcept { return acaso_; }
@@ -281,6 +287,24 @@ private:
     void aplicarFila(const Plano& p, double n, double t) noexcept;
     void podar() noexcept;
     void iniciarFonte(audio::AudioScheduledSourceNode* s, double t) noexcept;
+    // Render code schedules through the non-throwing forms; what the graph refuses counts in falhas.
+    audio::ParamContado em(audio::AudioParam& p) noexcept { return {p, falhas}; }
+    bool aceito(audio::Recusa r) noexcept { return audio::contar(r, falhas); }
+    bool vozLivre(audio::AudioNode& destino) noexcept {
+        if (destino.input(0).sources.size() < MAX_VOZES) return true;
+        ++notasNegadas;
+        return false;
+    }
+    bool ligar(audio::AudioNode& de, audio::AudioNode& para) noexcept {
+        return aceito(de.connect(std::nothrow, para));
+    }
+    // A node for one hit or note; nullptr (counted) when the graph has none to give.
+    template <class T>
+    T* no(const typename T::Options& o = {}) noexcept {
+        T* n = ctx.criar<T>(std::nothrow, o);
+        if (!n) ++falhas;
+        return n;
+    }
     void cancelarFuturas(double agora) noexcept;
     const audio::PeriodicWavePtr& onda(int quadro);
     Canal* canalDe(const Plano& p, const std::string& fid);

@@ -117,6 +117,8 @@ bool MotorVivo::vivo(bool ligado) {
 }
 
 bool MotorVivo::lancar(const std::string& fid, const std::optional<std::string>& clipe) {
+    // The engine keeps launched ids in strings that hold them without allocating.
+    if (fid.size() > MAX_ID_LANCADO || (clipe && clipe->size() > MAX_ID_LANCADO)) return false;
     Comando c;
     c.tipo = Tipo::lancar;
     c.fid = id(fid);
@@ -245,8 +247,10 @@ void MotorVivo::aposentar(Retorno& r) noexcept {
     r = Retorno{};
 }
 
+// Nothing here throws on a real-time engine: ids fit the reserved scratch strings, launches were
+// bounded when sent, and the engine schedules through the graph's non-throwing forms.
 void MotorVivo::executar(Comando& c) noexcept {
-    try {
+    {
         fidTmp_.assign(c.fid.data());
         switch (c.tipo) {
             case Tipo::plano: {
@@ -307,8 +311,6 @@ void MotorVivo::executar(Comando& c) noexcept {
                 break;
             case Tipo::nivel: motor_.nivel(fidTmp_, static_cast<Nivel>(c.n), c.x); break;
         }
-    } catch (...) {
-        ++motor_.falhas;
     }
     c.plano.reset();
 }

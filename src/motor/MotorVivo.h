@@ -69,7 +69,10 @@ public:
     bool parar();
     bool metronomo(bool ligado);
     bool vivo(bool ligado);
+    // Also false for a track or clip id longer than MAX_ID_LANCADO characters (every id the
+    // program makes is shorter).
     bool lancar(const std::string& fid, const std::optional<std::string>& clipe);
+    static constexpr std::size_t MAX_ID_LANCADO = 15;
     bool notaLiga(const std::string& fid, int nota, double vel);
     bool notaSolta(const std::string& fid, int nota);
     bool ouvir(const std::string& fid, int vozOuNota);

@@ -57,10 +57,8 @@ void Motor::podar() noexcept {
 void Motor::cancelarFuturas(double agora) noexcept {
     for (auto& p : pendentes_) {
         if (p.t > agora) {
-            try {
-                p.no->stop(agora);
-            } catch (...) {
-            }
+            // A source already ended refuses nothing here; a refusal would leave it as it was.
+            static_cast<void>(p.no->stop(std::nothrow, agora));
         }
         p.no->release();
     }
@@ -116,12 +114,7 @@ void Motor::parar() noexcept {
     const double agora = ctx.currentTime();
     calarAudio(agora);
     for (auto& c : canais_) {
-        try {
-            c->duck->gain().cancelScheduledValues(agora);
-            c->duck->gain().setValueAtTime(1.0f, agora);
-        } catch (...) {
-            ++falhas;
-        }
+        em(c->duck->gain()).cancelScheduledValues(agora).setValueAtTime(1.0f, agora);
     }
 }
 
@@ -230,12 +223,9 @@ Sobreposicao Motor::automatizar(const Plano& p, const PlanoFaixa& f, Canal& c, d
                                          : pi.alvo == AlvoAuto::pan ? c.pan->pan()
                                          : pi.alvo == AlvoAuto::rev ? c.rev->gain()
                                                                     : c.eco->gain();
-                try {
-                    par.setValueAtTime(static_cast<float>(realDe(pi, *x0) * k), t);
-                    par.linearRampToValueAtTime(static_cast<float>(realDe(pi, x1 ? *x1 : *x0) * k), t + d16);
-                } catch (...) {
-                    ++falhas;
-                }
+                em(par)
+                    .setValueAtTime(static_cast<float>(realDe(pi, *x0) * k), t)
+                    .linearRampToValueAtTime(static_cast<float>(realDe(pi, x1 ? *x1 : *x0) * k), t + d16);
                 break;
             }
             case AlvoAuto::somCorte: s.corte = true; s.vCorte = realDe(pi, *x0); break;
@@ -353,30 +343,33 @@ void Motor::audioClipe(const PlanoFaixa& f, const PlanoClipe& c, double t, doubl
     Canal* canal = canalExistente(f.f->id);
     if (!canal) return;
     t += canal->compensa;
-    try {
-        audio::AudioBufferSourceOptions so;
-        so.buffer = c.buffer;
-        so.playbackRate = static_cast<float>(c.esticado ? 1.0 : r);
-        so.loop = c.repetir;
-        auto* src = ctx.createBufferSource(so);
-        auto* g = ctx.createGain();
-        const double tA = t + std::min(0.004, resto * 0.4);
-        const double tB = std::max(tA, t + resto - 0.006);
-        g->gain().setValueAtTime(0.0f, t);
-        g->gain().linearRampToValueAtTime(static_cast<float>(c.ganho), tA);
-        g->gain().setValueAtTime(static_cast<float>(c.ganho), tB);
-        g->gain().linearRampToValueAtTime(0.0f, t + resto);
-        src->connect(*g).connect(*canal->entrada);
-        g->release();
-        src->start(t, off);
-        src->stop(t + resto + 0.01);
-        if (fontes_.size() < fontes_.capacity())
-            fontes_.push_back({src, hashId(f.f->id), canal->compensa});
-        else
-            src->release();
-    } catch (...) {
-        ++falhas;
+    audio::AudioBufferSourceOptions so;
+    so.buffer = c.buffer;
+    so.playbackRate = static_cast<float>(c.esticado ? 1.0 : r);
+    so.loop = c.repetir;
+    auto* src = no<audio::AudioBufferSourceNode>(so);
+    auto* g = no<audio::GainNode>();
+    if (!src || !g) {
+        if (src) src->release();
+        if (g) g->release();
+        return;
     }
+    const double tA = t + std::min(0.004, resto * 0.4);
+    const double tB = std::max(tA, t + resto - 0.006);
+    em(g->gain())
+        .setValueAtTime(0.0f, t)
+        .linearRampToValueAtTime(static_cast<float>(c.ganho), tA)
+        .setValueAtTime(static_cast<float>(c.ganho), tB)
+        .linearRampToValueAtTime(0.0f, t + resto);
+    ligar(*src, *g);
+    ligar(*g, *canal->entrada);
+    g->release();
+    aceito(src->start(std::nothrow, t, off));
+    aceito(src->stop(std::nothrow, t + resto + 0.01));
+    if (fontes_.size() < fontes_.capacity())
+        fontes_.push_back({src, hashId(f.f->id), canal->compensa});
+    else
+        src->release();
 }
 
 void Motor::retomarAudio(const Plano& p, double n, double t) noexcept {
@@ -391,22 +384,14 @@ void Motor::retomarAudio(const Plano& p, double n, double t) noexcept {
 }
 
 void Motor::calarAudio(double t) noexcept {
-    for (auto& f : fontes_) {
-        try {
-            f.no->stop(t + f.compensa);
-        } catch (...) {
-        }
-    }
+    for (auto& f : fontes_) static_cast<void>(f.no->stop(std::nothrow, t + f.compensa));
 }
 
 void Motor::calarFaixa(const std::string& fid, double t) noexcept {
     const std::size_t h = hashId(fid);
     for (auto& f : fontes_) {
         if (f.fid != h) continue;
-        try {
-            f.no->stop(t + f.compensa);
-        } catch (...) {
-        }
+        static_cast<void>(f.no->stop(std::nothrow, t + f.compensa));
     }
 }
 
@@ -424,6 +409,11 @@ void Motor::lancar(const std::string& fid, const std::optional<std::string>& cli
             c = clipe;
             return;
         }
+    // Room reserved for one launch per track; more in one bar is refused, not grown.
+    if (fila_.size() == fila_.capacity()) {
+        ++falhas;
+        return;
+    }
     fila_.emplace_back(fid, clipe);
 }
 

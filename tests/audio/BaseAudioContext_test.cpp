@@ -343,3 +343,169 @@ TEST(Offline, SuspensoesEmQuantaSeguidos) {
     ctx.startRendering();
     EXPECT_EQ(quadros, (std::vector<std::int64_t>{13 * 128, 14 * 128, 16 * 128}));
 }
+
+// The non-throwing forms answer what the throwing ones throw, and a refused call changes nothing.
+TEST(SemExcecao, RecusasComoAsExcecoes) {
+    OfflineAudioContext ctx(1, 1280, kRate);
+    auto* o = ctx.createOscillator();
+    EXPECT_EQ(o->stop(std::nothrow, 0.1), Recusa::estado) << "stop before start";
+    EXPECT_EQ(o->start(std::nothrow, -1.0), Recusa::foraDeFaixa);
+    EXPECT_EQ(o->start(std::nothrow, std::nan("")), Recusa::naoFinito);
+    EXPECT_FALSE(o->started());
+    EXPECT_EQ(o->start(std::nothrow, 0.0), Recusa::nenhuma);
+    EXPECT_EQ(o->start(std::nothrow, 0.0), Recusa::estado) << "started twice";
+    auto* b = ctx.createBufferSource({ctx.createBuffer(1, 100, kRate)});
+    EXPECT_EQ(b->start(std::nothrow, 0.0, -1.0), Recusa::foraDeFaixa) << "negative offset";
+    EXPECT_EQ(b->start(std::nothrow, 0.0, 0.0, std::nan("")), Recusa::naoFinito);
+    EXPECT_FALSE(b->started());
+
+    AudioParam& p = ctx.createGain()->gain();
+    const float curva[] = {0.0f, 1.0f, 0.5f};
+    p.setValueCurveAtTime(curva, 3, 0.01, 0.01);
+    struct Caso {
+        const char* nome;
+        Recusa esperada;
+        Recusa (*chamar)(AudioParam&);
+    };
+    const Caso casos[] = {
+        {"valor NaN", Recusa::naoFinito, [](AudioParam& q) { return q.setValueAtTime(std::nothrow, std::nanf(""), 0); }},
+        {"tempo infinito", Recusa::naoFinito,
+         [](AudioParam& q) { return q.linearRampToValueAtTime(std::nothrow, 1, HUGE_VAL); }},
+        {"tempo negativo", Recusa::foraDeFaixa, [](AudioParam& q) { return q.setValueAtTime(std::nothrow, 1, -0.5); }},
+        {"rampa exponencial a zero", Recusa::foraDeFaixa,
+         [](AudioParam& q) { return q.exponentialRampToValueAtTime(std::nothrow, 0, 0.5); }},
+        {"constante negativa", Recusa::foraDeFaixa,
+         [](AudioParam& q) { return q.setTargetAtTime(std::nothrow, 1, 0.5, -1); }},
+        {"dentro da curva", Recusa::naoSuportado, [](AudioParam& q) { return q.setValueAtTime(std::nothrow, 1, 0.015); }},
+        {"cancelar em tempo negativo", Recusa::foraDeFaixa,
+         [](AudioParam& q) { return q.cancelScheduledValues(std::nothrow, -1); }},
+        {"segurar em NaN", Recusa::naoFinito, [](AudioParam& q) { return q.cancelAndHoldAtTime(std::nothrow, std::nan("")); }},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(c.chamar(p), c.esperada) << c.nome;
+        EXPECT_EQ(p.eventosGuardados(), 1u) << c.nome << ": a refused call adds nothing";
+    }
+    EXPECT_EQ(p.setValueAtTime(std::nothrow, 1, 0.02), Recusa::nenhuma) << "at the curve's end";
+    EXPECT_THROW(p.setValueAtTime(1, 0.015), NotSupportedError) << "the throwing form still throws";
+
+    auto* g = ctx.createGain();
+    OfflineAudioContext outro(1, 128, kRate);
+    EXPECT_EQ(g->connect(std::nothrow, *outro.createGain()), Recusa::acesso);
+    EXPECT_EQ(g->connect(std::nothrow, ctx.destination(), 1), Recusa::indice);
+    EXPECT_EQ(g->connect(std::nothrow, ctx.destination()), Recusa::nenhuma);
+
+    OscillatorOptions semOnda;
+    semOnda.type = OscillatorType::custom;
+    EXPECT_EQ(ctx.criar<OscillatorNode>(std::nothrow, semOnda), nullptr);
+    GainOptions demais;
+    demais.channelCount = 33;
+    EXPECT_EQ(ctx.criar<GainNode>(std::nothrow, demais), nullptr);
+    EXPECT_NE(ctx.criar<GainNode>(std::nothrow), nullptr) << "offline, a node comes from the heap";
+}
+
+// On a real-time context's rendering thread nothing grows: an empty pool or a full event list
+// refuses the call (and nothing is allocated); outside the quantum the same calls grow.
+TEST(SemExcecao, TempoRealRecusaEmVezDeCrescer) {
+    AudioContext rt(kRate, 2);
+    rt.reserve<OscillatorNode>(4);
+    auto* g = rt.createGain();
+    g->connect(rt.destination());
+    int feitos = 0, negados = 0, aceitos = 0;
+    Recusa ultima = Recusa::nenhuma;
+    rt.setQuantumHook([&](BaseAudioContext& c) {
+        if (c.currentFrame() != 128) return;
+        for (int i = 0; i < 6; ++i) {
+            if (auto* o = c.criar<OscillatorNode>(std::nothrow, osc220())) {
+                ++feitos;
+                o->release();
+            } else {
+                ++negados;
+            }
+        }
+        for (int i = 0; i < 100; ++i) {
+            ultima = g->gain().setValueAtTime(std::nothrow, 0.5f, 1.0 + i);
+            if (ultima != Recusa::nenhuma) break;
+            ++aceitos;
+        }
+    });
+    rt.resume();
+    std::vector<float> l(128), r(128);
+    float* canais[2] = {l.data(), r.data()};
+    rt.render(canais, 2, 128);
+    alocacoes = 0;
+    contando = true;
+    rt.render(canais, 2, 128);
+    contando = false;
+    EXPECT_EQ(alocacoes.load(), 0);
+    EXPECT_EQ(feitos, 4) << "the pool's four";
+    EXPECT_EQ(negados, 2);
+    EXPECT_EQ(ultima, Recusa::semEspaco);
+    EXPECT_GE(aceitos, 8) << "the reserved room is used";
+    EXPECT_EQ(g->gain().eventosGuardados(), static_cast<std::size_t>(aceitos));
+    EXPECT_EQ(g->gain().setValueAtTime(std::nothrow, 0.5f, 500.0), Recusa::nenhuma) << "outside the quantum it grows";
+}
+
+// Thousands of sources ending in one quantum: the lists of ended and recyclable nodes were sized
+// when the nodes were made, so that quantum allocates nothing (it used to grow them there, inside
+// a noexcept function: out of memory aborted the process).
+TEST(Offline, MuitasFontesTerminamNoMesmoQuantumSemAlocar) {
+    OfflineAudioContext ctx(1, 128 * 8, kRate);
+    constexpr int N = 5000;
+    for (int i = 0; i < N; ++i) {
+        auto* o = ctx.createOscillator(osc220());
+        o->connect(ctx.destination());
+        o->start(0);
+        o->stop(300.0 / kRate);
+        o->release();
+    }
+    ctx.renderQuantum();
+    alocacoes = 0;
+    contando = true;
+    ctx.renderQuantum();
+    ctx.renderQuantum();
+    ctx.renderQuantum();
+    contando = false;
+    EXPECT_EQ(alocacoes.load(), 0);
+}
+
+// Events appended in time order take the short path; the timeline must be the one the same events
+// give inserted in any order (equal times keep their insertion order either way).
+TEST(SemExcecao, EventosEmOrdemOuNaoDaoOMesmoRender) {
+    struct Ev {
+        int tipo;
+        float v;
+        double t;
+    };
+    std::vector<Ev> evs;
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> val(0.0f, 1.0f);
+    for (int i = 0; i < 300; ++i) {
+        const double t = (i / 3) * 0.002;  // three events at each time
+        evs.push_back({i % 4, val(gen), t});
+    }
+    auto render = [&](const std::vector<Ev>& ordem) {
+        OfflineAudioContext ctx(1, 128 * 200, kRate);
+        auto* fonte = ctx.createConstantSource();
+        auto* g = ctx.createGain();
+        fonte->connect(*g).connect(ctx.destination());
+        for (const Ev& e : ordem) {
+            switch (e.tipo) {
+                case 0: g->gain().setValueAtTime(e.v, e.t); break;
+                case 1: g->gain().linearRampToValueAtTime(e.v, e.t); break;
+                case 2: g->gain().exponentialRampToValueAtTime(e.v + 0.01f, e.t); break;
+                default: g->gain().setTargetAtTime(e.v, e.t, 0.003); break;
+            }
+        }
+        fonte->start(0);
+        auto b = ctx.startRendering();
+        return std::vector<float>(b->getChannelData(0), b->getChannelData(0) + b->length());
+    };
+    // Reversed by time, but events of one time stay in their order.
+    std::vector<Ev> invertida;
+    for (int k = static_cast<int>(evs.size()) / 3 - 1; k >= 0; --k)
+        for (int j = 0; j < 3; ++j) invertida.push_back(evs[static_cast<std::size_t>(k * 3 + j)]);
+    const auto a = render(evs);
+    const auto b = render(invertida);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+}

@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
              "buffer \"b\""},
         Ruim{"ChaveDesconhecida", R"({"length":128,"nodes":[{"id":"a","type":"gain","opcoes":{}}]})", "\"opcoes\""},
         Ruim{"SemLength", R"({"nodes":[]})", "length"},
+        // Found by the fuzzer: a buffer with neither data nor generator was read past its keys.
+        Ruim{"BufferSemDadosNemGerador", R"({"length":128,"buffers":{"b":{"channels":1,"length":4}}})",
+             "\"generator\""},
         Ruim{"IdRepetido", R"({"length":128,"nodes":[{"id":"a","type":"gain"},{"id":"a","type":"gain"}]})", "nó \"a\""},
         Ruim{"TempoNegativo",
              R"({"length":128,"nodes":[{"id":"a","type":"gain","params":{"gain":{"events":[["setValueAtTime",1,-1]]}}}]})",

@@ -231,6 +231,18 @@ TEST(Fontes, AmostradorVelocidadeRegiaoEUmTiro) {
 
 // ---- scheduler, driven at every quantum as the real-time driver does ----
 
+// A song of `compassos` bars with one synth track "fs" and one clip as long, holding `notas`.
+Projeto umSynth(double compassos, std::vector<Nota> notas) {
+    Projeto p;
+    p.compassos = compassos;
+    p.faixas = {faixa("synth", "fs")};
+    Clipe c = clipeNovo(p.faixas[0], 0, compassos);
+    c.len = compassos;
+    c.notas = std::move(notas);
+    p.faixas[0].clipes = {c};
+    return p;
+}
+
 struct Relogio {
     audio::OfflineAudioContext ctx;
     Motor m;
@@ -309,14 +321,8 @@ TEST(Agenda, AtrasadoPulaEmVezDeDispararTudo) {
 }
 
 TEST(Agenda, ReiniciarTocandoNaoDobraBatidas) {
-    Projeto p;
-    p.compassos = 1;
     // A synth note (no noise, so the two renders can match sample for sample).
-    p.faixas = {faixa("synth", "fs")};
-    Clipe c = clipeNovo(p.faixas[0], 0, 1);
-    c.len = 1;
-    c.notas = std::vector<Nota>{Nota{57, 0, 2, 1.0, Json::object()}, Nota{64, 8, 2, 1.0, Json::object()}};
-    p.faixas[0].clipes = {c};
+    Projeto p = umSynth(1, {Nota{57, 0, 2, 1.0, Json::object()}, Nota{64, 8, 2, 1.0, Json::object()}});
     p.faixas[0].vol = 0.3;
     p.faixas[0].duck = 0;
     auto render = [&](bool reinicia) {
@@ -382,3 +388,22 @@ TEST(Vivo, LancamentoEntraNaProximaBarraEFilaSubstitui) {
 }
 
 }  // namespace
+
+// A hostile project: thousands of long notes sounding together on one track. The strip plays at
+// most MAX_VOZES at once and the rest are counted, so the render's memory stays bounded (each note
+// used to keep its nodes alive: a million of them ended in an out-of-memory abort).
+TEST(Fontes, MuitasNotasLongasJuntasFicamNoLimiteDeVozes) {
+    std::vector<Nota> notas;
+    for (int i = 0; i < 3000; ++i) notas.push_back(Nota{36 + i % 48, (i / 500) * 4.0, 120, 1.0, Json::object()});
+    Projeto p = umSynth(8, notas);
+    Relogio r(3.0);
+    r.m.trocarPlano(plano(p));
+    std::size_t maisVozes = 0;
+    r.aCada = [&](double) { maisVozes = std::max(maisVozes, r.m.canal("fs").entrada->input(0).sources.size()); };
+    r.m.tocar(0);
+    r.ctx.startRendering();
+    EXPECT_LE(maisVozes, Motor::MAX_VOZES);
+    EXPECT_EQ(maisVozes, Motor::MAX_VOZES) << "the limit is reached, not undershot";
+    EXPECT_EQ(r.m.notasNegadas, 3000u - Motor::MAX_VOZES);
+    EXPECT_EQ(r.m.falhas, 0u);
+}
