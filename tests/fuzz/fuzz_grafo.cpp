@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audio/graph-json.h"
+#include "grafo/graph-json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
     struct Fundo {};
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     if (g.is_object() && g.contains("length") && g["length"].is_number() && g["length"].get<double>() > 4096)
         g["length"] = 4096;
     try {
-        audio::renderGraphJson(g);
-    } catch (const audio::ErroGrafo&) {
+        grafo::renderGraphJson(g);
+    } catch (const grafo::ErroGrafo&) {
     }
     return 0;
 }
