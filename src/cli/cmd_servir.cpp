@@ -5,6 +5,7 @@
 #include "app/Laco.h"
 #include "app/armazem.h"
 #include "host/SaidaApp.h"
+#include "host/memoria.h"
 #include "host/Servidor.h"
 
 #include <csignal>
@@ -36,6 +37,8 @@ void abrirNoNavegador(const std::string& endereco) {
 }
 
 int servir(const cli::Args& a, bool abrir) {
+    // The application edits the same large records again and again: it keeps what it frees.
+    host::guardarMemoriaLiberada();
     host::OpcoesServidor os;
     if (auto s = cli::opcao(a, "--porta"); !s.empty()) os.porta = porta(s);
     os.pastaWeb = cli::opcao(a, "--web");

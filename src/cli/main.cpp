@@ -1,8 +1,6 @@
 // Entry point of r9ura: dispatches to the registered subcommands.
 #include "comandos.h"
 
-#include "host/memoria.h"
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -112,7 +110,6 @@ static void ajudaGeral() {
 }
 
 int main(int argc, char** argv) {
-    host::guardarMemoriaLiberada();
     if (argc < 2) {
         // No command: the program itself, its screen in the browser.
         try {

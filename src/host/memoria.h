@@ -2,7 +2,8 @@
 // heap back to the system and serves large blocks with fresh mappings, so a large song's snapshot,
 // plan or undo text is faulted in page by page again on every edit (on a virtual machine each
 // fault is dear: a 98 000-note snapshot took 29 ms to copy that way and 0.7 ms on kept pages).
-// The program keeps what it has freed for its next use instead: one call at the start of main.
+// The application (the screen's server) keeps what it has freed for its next use instead: one
+// call before it starts. One-shot commands (render, master) keep the default.
 #pragma once
 
 #if defined(__GLIBC__)
