@@ -72,7 +72,16 @@ describe('o editor de clipes', () => {
       const linhas = await p.evaluate(() => r9uvo.est.roll.linhas);
       const i = linhas.indexOf(45);  // A2, a free row in the bass line
       assert.ok(i >= 0);
-      const caixa = async () => p.locator('#editor .roll-grade').boundingBox();
+      // The roll is rebuilt by every change of the clip: a box asked for while the old grid is being
+      // replaced comes back empty, so ask again.
+      const caixa = async () => {
+        for (let n = 0; n < 50; n++) {
+          const g = await p.locator('#editor .roll-grade').boundingBox();
+          if (g) return g;
+          await p.waitForTimeout(20);
+        }
+        throw new Error('a grade do piano roll não aparece');
+      };
       await p.locator('#editor .tecla[data-tecla="45"]').scrollIntoViewIfNeeded();
       let g = await caixa();
       const y = g.y + i * 16 + 8;
