@@ -137,7 +137,7 @@ describe('o editor de clipes', () => {
       await p.waitForSelector('#editor .seg button.on[data-len="8"]');
       await deslizar(p, '#editor input[data-som="corte"]', 1200);
       await p.waitForFunction(() => r9uvo.est.p.faixas[1].som.corte === 1200);
-      assert.equal(await p.textContent('#editor input[data-som="corte"] + output'), '1200Hz');
+      await p.waitForFunction(() => document.querySelector('#editor input[data-som="corte"] + output').textContent === '1200Hz');
 
       await escolher(p, 4, 0);
       assert.equal(await p.textContent('#editor .dev h3'), 'Sampler Q9');
@@ -146,7 +146,8 @@ describe('o editor de clipes', () => {
       // Dragging the start past the end pushes the end.
       await deslizar(p, '#editor input[data-som="ini"]', 0.9);
       await p.waitForFunction(() => r9uvo.est.p.faixas[4].som.fim === 0.91);
-      assert.equal(await p.inputValue('#editor input[data-som="fim"]'), '0.91');
+      // The mirror is in; the panel shows it at its next redraw.
+      await p.waitForFunction(() => document.querySelector('#editor input[data-som="fim"]').value === '0.91');
       assert.equal(await p.textContent('#editor input[data-som="fim"] + output'), '91%');
 
       await escolher(p, 5, 0);
