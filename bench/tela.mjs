@@ -54,29 +54,43 @@ try {
     idas.push(performance.now() - t0);
   }
 
-  // Edit to redraw, measured inside the page: the gesture's command goes out, the mirror comes
-  // back as an event, the page redraws and the next frame is painted.
+  // Edit to redraw, measured inside the page. Each gesture starts at the beginning of a frame (in
+  // a requestAnimationFrame callback, as an input event would be handled); the command goes out,
+  // the mirror comes back as an event and the page redraws. "Applied" is the moment the redraw is
+  // in the document; "painted" is the start of the first frame after it, which paints it. A
+  // gesture drawn in the next frame has "painted" one frame period after its start: counted in
+  // frames, 1 is the goal. The page yields through a message channel while it waits (a timer
+  // would be clamped to 4 ms).
   const p = await abrirTela(browser, s);
   const redesenhos = await p.evaluate(async () => {
+    const ceder = () => new Promise((f) => { const c = new MessageChannel(); c.port1.onmessage = () => f(); c.port2.postMessage(0); });
+    const quadro = () => new Promise((f) => requestAnimationFrame((t) => f(t)));
     const r = [];
-    for (let i = 0; i < 200; i++) {
+    const nome = document.querySelector('#nome');
+    let tQuadro = await quadro();
+    for (let i = 0; i < 300; i++) {
       const alvo = 'Faixa ' + i;
-      const t0 = performance.now();
-      await r9uvo.invocar('nome', { texto: alvo });
-      while (document.querySelector('#nome').value !== alvo && document.activeElement !== document.querySelector('#nome')) {
-        await new Promise((f) => setTimeout(f, 0));
-      }
-      const aplicado = performance.now() - t0;
-      await new Promise((f) => requestAnimationFrame(() => f()));
-      r.push([aplicado, performance.now() - t0]);
+      const t0 = tQuadro;
+      const inicio = performance.now();
+      const ida = r9uvo.invocar('nome', { texto: alvo });
+      while (nome.value !== alvo) await ceder();
+      const aplicado = performance.now() - inicio;
+      await ida;
+      tQuadro = await quadro();
+      r.push([aplicado, tQuadro - t0]);
     }
     return r;
   });
+  const periodo = quantil(redesenhos.map((x) => x[1]), 0) || 16.67;
+  const quadros = redesenhos.map((x) => Math.round(x[1] / periodo));
   await parar(s);
   const r = {
     invocarMs: { p50: fmt(quantil(idas, 0.5)), p99: fmt(quantil(idas, 0.99)), n: idas.length },
     edicaoAteEspelhoAplicadoMs: { p50: fmt(quantil(redesenhos.map((x) => x[0]), 0.5)), p99: fmt(quantil(redesenhos.map((x) => x[0]), 0.99)) },
+    edicaoAteEspelhoAplicadoMaxMs: fmt(quantil(redesenhos.map((x) => x[0]), 1)),
     edicaoAteQuadroPintadoMs: { p50: fmt(quantil(redesenhos.map((x) => x[1]), 0.5)), p99: fmt(quantil(redesenhos.map((x) => x[1]), 0.99)), n: redesenhos.length },
+    quadrosAtePintar: { p50: quantil(quadros, 0.5), p99: quantil(quadros, 0.99), max: quantil(quadros, 1),
+      noQuadroSeguinte: fmt(100 * quadros.filter((q) => q <= 1).length / quadros.length) + ' %' },
     servirAtePrimeiraPinturaMs: paints.map((x) => fmt(x.primeiraPintura)),
     servirAteArranjoDesenhadoMs: paints.map((x) => fmt(x.arranjoDesenhado)),
   };

@@ -93,6 +93,7 @@ void SaidaAudio::medir(double gasto, double periodo) noexcept {
     carga_.store(velho + (c - velho) * 0.01, std::memory_order_relaxed);
     buffers_.fetch_add(1, std::memory_order_relaxed);
     if (gasto > periodo) atrasados_.fetch_add(1, std::memory_order_relaxed);
+    if (gasto > maiorGasto_.load(std::memory_order_relaxed)) maiorGasto_.store(gasto, std::memory_order_relaxed);
 }
 
 std::vector<Dispositivo> dispositivos() {
@@ -142,6 +143,7 @@ void SaidaNula::esperarBuffers(std::uint64_t n) const {
 
 void SaidaNula::laco() {
     const double periodo = static_cast<double>(buffer_) / taxa_;
+    pthread_setname_np(pthread_self(), "r9-saida");
     // Paced like a device, scheduled like one: the device's callback thread asks for real-time
     // priority, so this one does too where the system allows it (else it stays as it is).
     if (tempoReal_) {

@@ -57,12 +57,15 @@ public:
     std::uint64_t buffers() const noexcept { return buffers_.load(std::memory_order_relaxed); }
     // Buffers whose render took longer than their own period: on a device, each is a gap heard.
     std::uint64_t atrasados() const noexcept { return atrasados_.load(std::memory_order_relaxed); }
+    // The longest render so far, in seconds.
+    double maiorGasto() const noexcept { return maiorGasto_.load(std::memory_order_relaxed); }
 
 protected:
     void medir(double segundosGastos, double periodo) noexcept;
     std::atomic<double> carga_{0};
     std::atomic<std::uint64_t> buffers_{0};
     std::atomic<std::uint64_t> atrasados_{0};
+    std::atomic<double> maiorGasto_{0};
 };
 
 // Opens the device (RtAudio) for the context's rate and channels. Throws ErroSaida when no device
