@@ -57,27 +57,32 @@ try {
   // Edit to redraw, measured inside the page. Each gesture starts at the beginning of a frame (in
   // a requestAnimationFrame callback, as an input event would be handled); the command goes out,
   // the mirror comes back as an event and the page redraws. "Applied" is the moment the redraw is
-  // in the document; "painted" is the start of the first frame after it, which paints it. A
-  // gesture drawn in the next frame has "painted" one frame period after its start: counted in
-  // frames, 1 is the goal. The page yields through a message channel while it waits (a timer
-  // would be clamped to 4 ms).
+  // in the document (seen by a mutation observer on the title, which the redraw sets; polling
+  // would take the main thread from the page it measures); "painted" is the start of the first
+  // frame after it, which paints it. A gesture drawn in the next frame has "painted" one frame
+  // period after its start: counted in frames, 1 is the goal.
   const p = await abrirTela(browser, s);
   const redesenhos = await p.evaluate(async () => {
-    const ceder = () => new Promise((f) => { const c = new MessageChannel(); c.port1.onmessage = () => f(); c.port2.postMessage(0); });
     const quadro = () => new Promise((f) => requestAnimationFrame((t) => f(t)));
+    const titulo = document.querySelector('title');
     const r = [];
-    const nome = document.querySelector('#nome');
     let tQuadro = await quadro();
     for (let i = 0; i < 300; i++) {
       const alvo = 'Faixa ' + i;
       const t0 = tQuadro;
       const inicio = performance.now();
+      const visto = new Promise((f) => {
+        const o = new MutationObserver(() => {
+          if (document.title.startsWith(alvo + ' ')) { o.disconnect(); f(performance.now()); }
+        });
+        o.observe(titulo, { childList: true, characterData: true, subtree: true });
+      });
       const ida = r9uvo.invocar('nome', { texto: alvo });
-      while (nome.value !== alvo) await ceder();
-      const aplicado = performance.now() - inicio;
-      await ida;
+      const aplicado = (await visto) - inicio;
+      const pintado = await quadro();
+      r.push([aplicado, pintado - t0]);
+      await ida;  // the answer comes after the event; the next gesture starts at a new frame
       tQuadro = await quadro();
-      r.push([aplicado, tQuadro - t0]);
     }
     return r;
   });
