@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "master/Corrente.h"
 #include "master/DetectorPico.h"
@@ -69,13 +70,128 @@ private:
     std::size_t pos_ = 0;
 };
 
-// True peak of a finished output, the intervals after its last sample included.
-R9_CLONES double picoReal(const float* l, const float* r, std::size_t n) {
-    DetectorPico pico;
-    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
-    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);
-    return pico.maximo();
-}
+// Frames read from the source, and handed to the destination, at a time.
+constexpr std::size_t PEDACO = 8192;
+
+// Reads a source in the counts asked for, whatever sizes it gives them in; non-finite samples
+// become silence.
+class Leitura {
+public:
+    explicit Leitura(Fonte& f) : f_(f), l_(PEDACO), r_(PEDACO) {}
+
+    // Starts the source again from its first frame.
+    void voltar() {
+        f_.voltar();
+        pos_ = fim_ = 0;
+        acabou_ = false;
+    }
+    // The next k frames into l and r, silence past the source's end; returns the frames the
+    // source had.
+    std::size_t pegar(float* l, float* r, std::size_t k) {
+        std::size_t feito = 0;
+        while (feito < k) {
+            if (pos_ == fim_ && !encher()) break;
+            const std::size_t m = std::min(k - feito, fim_ - pos_);
+            std::copy_n(l_.data() + pos_, m, l + feito);
+            std::copy_n(r_.data() + pos_, m, r + feito);
+            pos_ += m;
+            feito += m;
+        }
+        std::fill(l + feito, l + k, 0.0f);
+        std::fill(r + feito, r + k, 0.0f);
+        return feito;
+    }
+
+private:
+    bool encher() {
+        pos_ = fim_ = 0;
+        if (acabou_) return false;
+        fim_ = std::min(f_.ler(l_.data(), r_.data(), PEDACO), PEDACO);
+        acabou_ = fim_ == 0;
+        for (std::size_t i = 0; i < fim_; ++i) {
+            if (!std::isfinite(l_[i])) l_[i] = 0.0f;
+            if (!std::isfinite(r_[i])) r_[i] = 0.0f;
+        }
+        return fim_ > 0;
+    }
+
+    Fonte& f_;
+    std::vector<float> l_, r_;
+    std::size_t pos_ = 0, fim_ = 0;
+    bool acabou_ = false;
+};
+
+// The output of a pass on its way to the destination: rounded to float (as delivered), its true
+// peak measured on those values, handed on in pieces of PEDACO frames.
+class Entrega {
+public:
+    explicit Entrega(Destino& d) : d_(d), l_(PEDACO), r_(PEDACO) {}
+
+    void comecar(std::size_t quadros) {
+        d_.comecar(quadros);
+        k_ = 0;
+        pico_.reset();
+    }
+    R9_CLONES void por(const Par* x, std::size_t n) {
+        std::size_t j = 0;
+        while (j < n) {
+            const std::size_t m = std::min(n - j, PEDACO - k_);
+            for (std::size_t i = 0; i < m; ++i, ++j) {
+                const float a = static_cast<float>(x[j][0]), b = static_cast<float>(x[j][1]);
+                l_[k_ + i] = a;
+                r_[k_ + i] = b;
+                pico_.acumular(a, b);
+            }
+            k_ += m;
+            if (k_ == PEDACO) despejar();
+        }
+    }
+    // Ends the pass: the rest to the destination, the intervals after the last sample to the
+    // detector. Returns the output's true peak (linear).
+    double terminar() {
+        despejar();
+        for (int i = 0; i < DetectorPico::ATRASO; ++i) pico_.acumular(0.0, 0.0);
+        return pico_.maximo();
+    }
+
+private:
+    void despejar() {
+        if (k_ > 0) d_.escrever(l_.data(), r_.data(), k_);
+        k_ = 0;
+    }
+
+    Destino& d_;
+    std::vector<float> l_, r_;
+    std::size_t k_ = 0;
+    DetectorPico pico_;
+};
+
+// A signal in memory as source and destination at once: the first pass has read an input frame
+// before the output frame that replaces it is written (the output lags by the chain's latency and
+// the reads run ahead by whole pieces).
+class Memoria final : public Fonte, public Destino {
+public:
+    Memoria(float* l, float* r, std::size_t n) : l_(l), r_(r), n_(n) {}
+    void voltar() override { lido_ = 0; }
+    std::size_t ler(float* l, float* r, std::size_t max) override {
+        const std::size_t k = std::min(max, n_ - lido_);
+        std::copy_n(l_ + lido_, k, l);
+        std::copy_n(r_ + lido_, k, r);
+        lido_ += k;
+        return k;
+    }
+    void comecar(std::size_t) override { escrito_ = 0; }
+    void escrever(const float* l, const float* r, std::size_t k) override {
+        std::copy_n(l, k, l_ + escrito_);
+        std::copy_n(r, k, r_ + escrito_);
+        escrito_ += k;
+    }
+
+private:
+    float* l_;
+    float* r_;
+    std::size_t n_, lido_ = 0, escrito_ = 0;
+};
 
 std::string formatar(const char* fmt, ...) {
     char buf[256];  // a reason holds at most 255 bytes
@@ -161,20 +277,26 @@ Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
     return b;
 }
 
-Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
+Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
                           std::size_t limiteMemoria) {
     if (!std::isfinite(fs) || fs < 22050 || fs > 384000)
         throw std::invalid_argument("taxa de amostragem fora do intervalo aceito (22050 a 384000 Hz)");
     if (!std::isfinite(alvo) || !std::isfinite(teto))
         throw std::invalid_argument("alvo de volume inválido");
 
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(l[i])) l[i] = 0.0f;
-        if (!std::isfinite(r[i])) r[i] = 0.0f;
-    }
-
     Resultado res;
-    res.antes = analisarSinal(l, r, n, fs);
+    Leitura leitura(entrada);
+    std::size_t n = 0;
+    {
+        leitura.voltar();
+        Analisador analisador(fs);
+        std::vector<float> l(PEDACO), r(PEDACO);
+        while (const std::size_t k = leitura.pegar(l.data(), r.data(), PEDACO)) {
+            analisador.acumular(l.data(), r.data(), k);
+            n += k;
+        }
+        res.antes = analisador.resultado();
+    }
     res.ajustes.teto = teto;
     res.ajustes.alvo = alvo;
     decidir(res.antes, res.ajustes, res.motivos);
@@ -188,25 +310,31 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
 
     // The stages before the push are the same in every pass: the first pass keeps their output
     // (rounded to float, 24 bits, far below anything audible or measurable) and every pass, the
-    // first included, runs on from those values. Once the first pass has read an input frame it
-    // is no longer needed, so every pass writes its output over `l` and `r` (rounded to float, as
-    // it is delivered). The true peak is measured once at the end, on that output of the best
-    // push (the last pass run always is that one).
+    // first included, runs on from those values. The input is thus read twice in all (analysis
+    // and first pass). Every pass hands its output to the destination and measures its true peak
+    // on the float values delivered; the last pass run is always the best push, so its output and
+    // peak are the master's.
     Reprise reprise(total, limiteMemoria);
+    Entrega entrega(saida);
     bool gravado = false;
+    double pico = 0;
 
     auto passada = [&](double empurrao) {
         c.ajustes.empurraoDb = empurrao;
         c.preparar(fs);
-        if (gravado) reprise.voltar();
+        if (gravado)
+            reprise.voltar();
+        else
+            leitura.voltar();
+        entrega.comecar(n);
         Par bloco[Limitador::BLOCO];
+        float el[Limitador::BLOCO], er[Limitador::BLOCO];
         for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
             const std::size_t k = std::min(Limitador::BLOCO, total - ini);
             if (!gravado) {
+                leitura.pegar(el, er, ini < n ? std::min(k, n - ini) : 0);
                 for (std::size_t j = 0; j < k; ++j) {
-                    const std::size_t i = ini + j;
-                    double xl = i < n ? l[i] : 0.0;
-                    double xr = i < n ? r[i] : 0.0;
+                    double xl = el[j], xr = er[j];  // silence after the input
                     c.processarAntes(xl, xr);
                     bloco[j] = par(static_cast<float>(xl), static_cast<float>(xr));
                 }
@@ -215,13 +343,13 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
                 reprise.ler(bloco, k);
             }
             c.processarLimiteBloco(bloco, k);
-            for (std::size_t j = 0; j < k; ++j)
-                if (ini + j >= lat) {
-                    l[ini + j - lat] = static_cast<float>(bloco[j][0]);
-                    r[ini + j - lat] = static_cast<float>(bloco[j][1]);
-                }
+            if (ini + k > lat) {
+                const std::size_t de = ini >= lat ? 0 : lat - ini;
+                entrega.por(bloco + de, k - de);
+            }
         }
         gravado = true;
+        pico = entrega.terminar();
         return c.medidor().integrado();
     };
     auto melhor = [&] {
@@ -230,11 +358,16 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor, [&] { return inclinacaoProvavel(c.reducaoDb()); });
 
-    res.depois.picoReal = dbtp(picoReal(l, r, n));
-
+    res.depois.picoReal = dbtp(pico);
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;
     return res;
+}
+
+Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria) {
+    Memoria m(l, r, n);
+    return masterizarFluxo(m, m, fs, alvo, teto, limiteMemoria);
 }
 
 std::string relatorio(const Resultado& res) {

@@ -72,13 +72,40 @@ struct Resultado {
     Busca busca;
 };
 
-// Masters n frames of `l` and `r` (overwritten with the master) at fs Hz to the loudness `alvo`
-// with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. The passes
-// replay the first pass's pre-push stages rounded to float, 8 bytes per frame: in memory up to
-// `limiteMemoria` bytes, beyond that from a temporary file. Throws std::invalid_argument (Portuguese text) for an
-// unusable rate or target, std::runtime_error when the temporary file fails and std::bad_alloc
-// when the working memory cannot be had.
+// The input of a master read as a stream (a long file in bounded memory): front to back twice,
+// once for the analysis and once for the first pass of the chain. Both reads must give the same
+// frames; a second read that ends early is taken as silence after its end.
+class Fonte {
+public:
+    virtual ~Fonte() = default;
+    // Starts again from the first frame.
+    virtual void voltar() = 0;
+    // The next up to `max` frames (max > 0) into `l` and `r`; 0 at the end.
+    virtual std::size_t ler(float* l, float* r, std::size_t max) = 0;
+};
+
+// Where the master goes. Every pass writes its whole output, frame 0 to the last, after
+// `comecar`; the output of the last pass run is the master (that pass is always the best one).
+class Destino {
+public:
+    virtual ~Destino() = default;
+    // A pass begins; `quadros` frames will follow.
+    virtual void comecar(std::size_t quadros) = 0;
+    virtual void escrever(const float* l, const float* r, std::size_t n) = 0;
+};
+
+// Masters the stereo stream of `entrada` at fs Hz to the loudness `alvo` with the true-peak ceiling
+// `teto`, writing to `saida`. Non-finite input samples are taken as silence. The passes replay the
+// first pass's pre-push stages rounded to float, 8 bytes per frame: in memory up to
+// `limiteMemoria` bytes, beyond that from a temporary file. Throws std::invalid_argument
+// (Portuguese text) for an unusable rate or target, std::runtime_error when the temporary file
+// fails and std::bad_alloc when the working memory cannot be had; what the source and the
+// destination throw passes through.
 inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{128} << 20;
+Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
+
+// The same over n frames of `l` and `r` in memory, overwritten with the master.
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
                           std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
 

@@ -263,6 +263,65 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
 }
 
+// A source that gives its frames in uneven pieces, and a destination that keeps what the last pass
+// handed it.
+struct FontePedacos final : master::Fonte {
+    const sinais::Estereo& s;
+    std::size_t pos = 0, vez = 0;
+    int voltas = 0;
+    explicit FontePedacos(const sinais::Estereo& e) : s(e) {}
+    void voltar() override {
+        pos = 0;
+        ++voltas;
+    }
+    std::size_t ler(float* l, float* r, std::size_t max) override {
+        static constexpr std::size_t tamanhos[] = {1, 1000, 7, 8191, 8192, 333, 127};
+        const std::size_t k = std::min({max, tamanhos[vez++ % 7], s.size() - pos});
+        std::copy_n(s.l.data() + pos, k, l);
+        std::copy_n(s.r.data() + pos, k, r);
+        pos += k;
+        return k;
+    }
+};
+
+struct DestinoGuardado final : master::Destino {
+    std::vector<float> l, r;
+    std::size_t anunciados = 0;
+    int passadas = 0;
+    void comecar(std::size_t quadros) override {
+        l.clear();
+        r.clear();
+        anunciados = quadros;
+        ++passadas;
+    }
+    void escrever(const float* a, const float* b, std::size_t n) override {
+        l.insert(l.end(), a, a + n);
+        r.insert(r.end(), b, b + n);
+    }
+};
+
+TEST(Masterizar, EmFluxoIgualAoEmMemoria) {
+    // A stream read in pieces of every size around the chain's blocks gives the master and the
+    // report of the whole signal in memory, with the replay in memory and from a temporary file.
+    const double fs = 44100;
+    const auto in = sinais::musica(fs, 6, 0.3);
+    auto memoria = in;
+    const auto res = master::masterizarSinal(memoria.l.data(), memoria.r.data(), memoria.size(), fs, -8, -1);
+    ASSERT_GE(res.busca.empurroes.size(), 2u);
+    for (std::size_t limite : {master::LIMITE_MEMORIA_MASTER, std::size_t{0}}) {
+        SCOPED_TRACE(limite);
+        FontePedacos fonte(in);
+        DestinoGuardado destino;
+        const auto resFluxo = master::masterizarFluxo(fonte, destino, fs, -8, -1, limite);
+        EXPECT_EQ(fonte.voltas, 2);  // the analysis and the first pass
+        EXPECT_EQ(destino.passadas, static_cast<int>(res.busca.empurroes.size()));
+        EXPECT_EQ(destino.anunciados, in.size());
+        EXPECT_EQ(destino.l, memoria.l);
+        EXPECT_EQ(destino.r, memoria.r);
+        EXPECT_EQ(master::relatorio(resFluxo), master::relatorio(res));
+    }
+}
+
 TEST(Busca, PrimeiroPassoComAInclinacaoDada) {
     // Loudness rises 0.6 LU per dB: told so after the first pass, the search lands on the second.
     int perguntas = 0;
