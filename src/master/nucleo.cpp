@@ -332,9 +332,13 @@ Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo
         for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
             const std::size_t k = std::min(Limitador::BLOCO, total - ini);
             if (!gravado) {
-                leitura.pegar(el, er, ini < n ? std::min(k, n - ini) : 0);
+                // Silence after the input's end.
+                const std::size_t m = ini < n ? std::min(k, n - ini) : 0;
+                leitura.pegar(el, er, m);
+                std::fill(el + m, el + k, 0.0f);
+                std::fill(er + m, er + k, 0.0f);
                 for (std::size_t j = 0; j < k; ++j) {
-                    double xl = el[j], xr = er[j];  // silence after the input
+                    double xl = el[j], xr = er[j];
                     c.processarAntes(xl, xr);
                     bloco[j] = par(static_cast<float>(xl), static_cast<float>(xr));
                 }

@@ -245,22 +245,30 @@ std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const mas
 }
 
 TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
+    // The second input ends in a full-scale burst inside a partial block of the chain (120 of 128
+    // frames), so that what the passes run after the input's end (silence) reaches the limiter.
     const double fs = 44100;
-    const auto in = sinais::musica(fs, 6, 0.3);
-    auto out = in;
-    const auto res = master::masterizarSinal(out.l.data(), out.r.data(), out.size(), fs, -8, -1);
-    EXPECT_GE(res.busca.empurroes.size(), 2u);
-    double picoReal = 0;
-    EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
-    // The report measures the float output it delivers; the chain's detector saw the doubles.
-    EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
+    auto estouro = sinais::musica(fs, (1034 * 128 + 120) / fs, 0.3);
+    for (std::size_t i = estouro.size() - 120; i < estouro.size(); ++i)
+        estouro.l[i] = estouro.r[i] = (i / 10) % 2 ? 1.0f : -1.0f;
+    for (const auto& in : {sinais::musica(fs, 6, 0.3), estouro}) {
+        SCOPED_TRACE(in.size());
+        auto out = in;
+        const auto res = master::masterizarSinal(out.l.data(), out.r.data(), out.size(), fs, -8, -1);
+        EXPECT_GE(res.busca.empurroes.size(), 2u);
+        double picoReal = 0;
+        EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
+        // The report measures the float output it delivers; the chain's detector saw the doubles.
+        EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
 
-    // The replay from a temporary file (no memory allowed) gives the same master and report.
-    auto emArquivo = in;
-    const auto resArquivo = master::masterizarSinal(emArquivo.l.data(), emArquivo.r.data(), emArquivo.size(), fs, -8, -1, 0);
-    EXPECT_EQ(emArquivo.l, out.l);
-    EXPECT_EQ(emArquivo.r, out.r);
-    EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
+        // The replay from a temporary file (no memory allowed) gives the same master and report.
+        auto emArquivo = in;
+        const auto resArquivo =
+            master::masterizarSinal(emArquivo.l.data(), emArquivo.r.data(), emArquivo.size(), fs, -8, -1, 0);
+        EXPECT_EQ(emArquivo.l, out.l);
+        EXPECT_EQ(emArquivo.r, out.r);
+        EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
+    }
 }
 
 // A source that gives its frames in uneven pieces, and a destination that keeps what the last pass
