@@ -168,6 +168,7 @@ int rodarMaster(const cli::Args& args) {
         throw std::runtime_error("memória insuficiente para masterizar esta música");
     }
     const std::uint64_t quadros = destino.concluir();
+    std::cerr << "R9 Oduvir: pronto em " << info.busca.empurroes.size() << " passadas pela corrente.\n";
 
     std::string erroRelatorio;
     if (!relatorio.empty()) {
