@@ -104,15 +104,14 @@ private:
     std::size_t lidos_ = 0, pos_ = 0, fim_ = 0;
 };
 
-// The master as a 16-bit stereo WAV through the atomic writer: every pass writes its output over
-// the previous one's in the temporary file (the dither starting afresh, so the bytes are those of
-// the whole-file writer); the target is replaced only by concluir(), after the last pass.
+// The master as a 16-bit stereo WAV through the atomic writer, written block by block once the
+// search is over; the target is replaced only by concluir().
 class DestinoWav final : public master::Destino {
 public:
     explicit DestinoWav(const std::string& caminho) : arquivo_(caminho) {}
 
     void comecar(std::size_t quadros) override {
-        wav::tamanho(quadros, 2);  // too big for a WAV: refused before the first pass
+        wav::tamanho(quadros, 2);  // too big for a WAV: refused before anything is written
         escritor_.emplace(2, decod::TAXA);
         posicao_ = 44;
     }

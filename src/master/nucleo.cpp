@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -14,11 +15,23 @@ namespace master {
 
 namespace {
 
-// The pre-push frames of the first pass, replayed in order by the later passes, as 32-bit floats
-// (the passes run in double from them; the first pass rounds them the same way): in memory up to
-// `limite` bytes, beyond that in an unnamed temporary file read back block by block (the system's
-// page cache holds it, not the process). Falls back to memory when no temporary file can be made.
-class Reprise {
+// Frames kept for later as 32-bit floats, written front to back and read back front to back: the
+// pre-push frames of the first pass (replayed by the later passes) and the output of each pass
+// (until the search knows which one is the master).
+class Guarda {
+public:
+    virtual ~Guarda() = default;
+    // Stores k frames, rounded to float.
+    virtual void gravar(const Par* x, std::size_t k) = 0;
+    virtual void ler(Par* x, std::size_t k) = 0;
+    // Back to the first frame (to write again, or to read).
+    virtual void voltar() = 0;
+};
+
+// A Guarda in memory up to `limite` bytes, beyond that in an unnamed temporary file read back
+// block by block (the system's page cache holds it, not the process). Falls back to memory when no
+// temporary file can be made.
+class Reprise final : public Guarda {
 public:
     struct Quadro {
         float l, r;
@@ -36,8 +49,9 @@ public:
     Reprise(const Reprise&) = delete;
     Reprise& operator=(const Reprise&) = delete;
 
-    // Stores k frames (already rounded to float by the caller).
-    void gravar(const Par* x, std::size_t k) {
+    bool emMemoria() const { return arquivo_ == nullptr; }
+
+    void gravar(const Par* x, std::size_t k) override {
         Quadro q[Limitador::BLOCO];
         for (std::size_t j = 0; j < k; ++j) q[j] = {static_cast<float>(x[j][0]), static_cast<float>(x[j][1])};
         if (!arquivo_) {
@@ -47,7 +61,7 @@ public:
         }
         pos_ += k;
     }
-    void ler(Par* x, std::size_t k) {
+    void ler(Par* x, std::size_t k) override {
         Quadro q[Limitador::BLOCO];
         const Quadro* de = q;
         if (!arquivo_) {
@@ -58,7 +72,7 @@ public:
         for (std::size_t j = 0; j < k; ++j) x[j] = par(de[j].l, de[j].r);
         pos_ += k;
     }
-    void voltar() {
+    void voltar() override {
         pos_ = 0;
         if (arquivo_ && std::fseek(arquivo_, 0, SEEK_SET) != 0)
             throw std::runtime_error("não consegui reler os arquivos temporários da masterização");
@@ -121,57 +135,52 @@ private:
     bool acabou_ = false;
 };
 
-// The output of a pass on its way to the destination: rounded to float (as delivered), its true
-// peak measured on those values, handed on in pieces of PEDACO frames.
+// The master on its way to the destination: its true peak measured on the float values
+// delivered, handed on in pieces of PEDACO frames.
 class Entrega {
 public:
-    explicit Entrega(Destino& d) : d_(d), l_(PEDACO), r_(PEDACO) {}
+    explicit Entrega(Destino* d) : d_(d), l_(PEDACO), r_(PEDACO) {}
 
-    void comecar(std::size_t quadros) {
-        d_.comecar(quadros);
-        k_ = 0;
-        pico_.reset();
-    }
-    R9_CLONES void por(const Par* x, std::size_t n) {
-        std::size_t j = 0;
-        while (j < n) {
-            const std::size_t m = std::min(n - j, PEDACO - k_);
-            for (std::size_t i = 0; i < m; ++i, ++j) {
-                const float a = static_cast<float>(x[j][0]), b = static_cast<float>(x[j][1]);
-                l_[k_ + i] = a;
-                r_[k_ + i] = b;
-                pico_.acumular(a, b);
-            }
-            k_ += m;
-            if (k_ == PEDACO) despejar();
+    // Reads the n frames of `saidas` from the start; returns the true peak (linear), the intervals
+    // after the last sample included.
+    double entregar(Guarda& saidas, std::size_t n) {
+        saidas.voltar();
+        if (d_) d_->comecar(n);
+        Par bloco[Limitador::BLOCO];
+        for (std::size_t ini = 0; ini < n; ini += Limitador::BLOCO) {
+            const std::size_t k = std::min(Limitador::BLOCO, n - ini);
+            saidas.ler(bloco, k);
+            por(bloco, k);
         }
-    }
-    // Ends the pass: the rest to the destination, the intervals after the last sample to the
-    // detector. Returns the output's true peak (linear).
-    double terminar() {
-        despejar();
+        if (k_ > 0 && d_) d_->escrever(l_.data(), r_.data(), k_);
         for (int i = 0; i < DetectorPico::ATRASO; ++i) pico_.acumular(0.0, 0.0);
         return pico_.maximo();
     }
 
 private:
-    void despejar() {
-        if (k_ > 0) d_.escrever(l_.data(), r_.data(), k_);
-        k_ = 0;
+    R9_CLONES void por(const Par* x, std::size_t n) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const float a = static_cast<float>(x[j][0]), b = static_cast<float>(x[j][1]);
+            l_[k_] = a;
+            r_[k_] = b;
+            pico_.acumular(a, b);
+            if (++k_ == PEDACO) {
+                if (d_) d_->escrever(l_.data(), r_.data(), k_);
+                k_ = 0;
+            }
+        }
     }
 
-    Destino& d_;
+    Destino* d_;
     std::vector<float> l_, r_;
     std::size_t k_ = 0;
     DetectorPico pico_;
 };
 
-// A signal in memory as source and destination at once: the first pass has read an input frame
-// before the output frame that replaces it is written (the output lags by the chain's latency and
-// the reads run ahead by whole pieces).
-class Memoria final : public Fonte, public Destino {
+// A signal in memory as the source, read in place.
+class FonteMemoria final : public Fonte {
 public:
-    Memoria(float* l, float* r, std::size_t n) : l_(l), r_(r), n_(n) {}
+    FonteMemoria(const float* l, const float* r, std::size_t n) : l_(l), r_(r), n_(n) {}
     void voltar() override { lido_ = 0; }
     std::size_t ler(float* l, float* r, std::size_t max) override {
         const std::size_t k = std::min(max, n_ - lido_);
@@ -180,17 +189,33 @@ public:
         lido_ += k;
         return k;
     }
-    void comecar(std::size_t) override { escrito_ = 0; }
-    void escrever(const float* l, const float* r, std::size_t k) override {
-        std::copy_n(l, k, l_ + escrito_);
-        std::copy_n(r, k, r_ + escrito_);
-        escrito_ += k;
+
+private:
+    const float* l_;
+    const float* r_;
+    std::size_t n_, lido_ = 0;
+};
+
+// The same arrays as the passes' output: the first pass has read an input frame before the output
+// frame that replaces it is written (the output lags by the chain's latency, the reads run ahead).
+class GuardaMemoria final : public Guarda {
+public:
+    GuardaMemoria(float* l, float* r) : l_(l), r_(r) {}
+    void gravar(const Par* x, std::size_t k) override {
+        for (std::size_t j = 0; j < k; ++j, ++pos_) {
+            l_[pos_] = static_cast<float>(x[j][0]);
+            r_[pos_] = static_cast<float>(x[j][1]);
+        }
     }
+    void ler(Par* x, std::size_t k) override {
+        for (std::size_t j = 0; j < k; ++j, ++pos_) x[j] = par(l_[pos_], r_[pos_]);
+    }
+    void voltar() override { pos_ = 0; }
 
 private:
     float* l_;
     float* r_;
-    std::size_t n_, lido_ = 0, escrito_ = 0;
+    std::size_t pos_ = 0;
 };
 
 std::string formatar(const char* fmt, ...) {
@@ -277,8 +302,14 @@ Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
     return b;
 }
 
-Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
-                          std::size_t limiteMemoria) {
+namespace {
+
+// The mastering itself. Every pass stores its output in `saidas` (`emMemoria` when the caller's
+// arrays hold it, otherwise a Reprise within what the replay leaves of `limiteMemoria`); the last
+// pass run is always the best push, so once the search ends its output is the master: read back
+// once, measured for the true peak and handed to `saida` (when there is one).
+Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, double fs, double alvo,
+                     double teto, std::size_t limiteMemoria) {
     if (!std::isfinite(fs) || fs < 22050 || fs > 384000)
         throw std::invalid_argument("taxa de amostragem fora do intervalo aceito (22050 a 384000 Hz)");
     if (!std::isfinite(alvo) || !std::isfinite(teto))
@@ -311,13 +342,14 @@ Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo
     // The stages before the push are the same in every pass: the first pass keeps their output
     // (rounded to float, 24 bits, far below anything audible or measurable) and every pass, the
     // first included, runs on from those values. The input is thus read twice in all (analysis
-    // and first pass). Every pass hands its output to the destination and measures its true peak
-    // on the float values delivered; the last pass run is always the best push, so its output and
-    // peak are the master's.
+    // and first pass). Every pass keeps its output in a Guarda; the output of the last pass is the
+    // master.
     Reprise reprise(total, limiteMemoria);
-    Entrega entrega(saida);
+    const std::size_t usado = reprise.emMemoria() ? total * sizeof(float) * 2 : 0;
+    std::optional<Reprise> guardaSaidas;
+    if (!emMemoria) guardaSaidas.emplace(n, limiteMemoria > usado ? limiteMemoria - usado : 0);
+    Guarda& saidas = emMemoria ? static_cast<Guarda&>(*emMemoria) : *guardaSaidas;
     bool gravado = false;
-    double pico = 0;
 
     auto passada = [&](double empurrao) {
         c.ajustes.empurraoDb = empurrao;
@@ -326,7 +358,7 @@ Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo
             reprise.voltar();
         else
             leitura.voltar();
-        entrega.comecar(n);
+        saidas.voltar();
         Par bloco[Limitador::BLOCO];
         float el[Limitador::BLOCO], er[Limitador::BLOCO];
         for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
@@ -349,11 +381,10 @@ Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo
             c.processarLimiteBloco(bloco, k);
             if (ini + k > lat) {
                 const std::size_t de = ini >= lat ? 0 : lat - ini;
-                entrega.por(bloco + de, k - de);
+                saidas.gravar(bloco + de, k - de);
             }
         }
         gravado = true;
-        pico = entrega.terminar();
         return c.medidor().integrado();
     };
     auto melhor = [&] {
@@ -362,16 +393,24 @@ Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor, [&] { return inclinacaoProvavel(c.reducaoDb()); });
 
-    res.depois.picoReal = dbtp(pico);
+    res.depois.picoReal = dbtp(Entrega(saida).entregar(saidas, n));
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;
     return res;
 }
 
+}  // namespace
+
+Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria) {
+    return masterizar(entrada, nullptr, &saida, fs, alvo, teto, limiteMemoria);
+}
+
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
                           std::size_t limiteMemoria) {
-    Memoria m(l, r, n);
-    return masterizarFluxo(m, m, fs, alvo, teto, limiteMemoria);
+    FonteMemoria fonte(l, r, n);
+    GuardaMemoria saidas(l, r);
+    return masterizar(fonte, &saidas, nullptr, fs, alvo, teto, limiteMemoria);
 }
 
 std::string relatorio(const Resultado& res) {

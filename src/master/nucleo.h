@@ -84,20 +84,20 @@ public:
     virtual std::size_t ler(float* l, float* r, std::size_t max) = 0;
 };
 
-// Where the master goes. Every pass writes its whole output, frame 0 to the last, after
-// `comecar`; the output of the last pass run is the master (that pass is always the best one).
+// Where the master goes, once the search is over: `comecar`, then every frame in order.
 class Destino {
 public:
     virtual ~Destino() = default;
-    // A pass begins; `quadros` frames will follow.
+    // `quadros` frames will follow.
     virtual void comecar(std::size_t quadros) = 0;
     virtual void escrever(const float* l, const float* r, std::size_t n) = 0;
 };
 
 // Masters the stereo stream of `entrada` at fs Hz to the loudness `alvo` with the true-peak ceiling
 // `teto`, writing to `saida`. Non-finite input samples are taken as silence. The passes replay the
-// first pass's pre-push stages rounded to float, 8 bytes per frame: in memory up to
-// `limiteMemoria` bytes, beyond that from a temporary file. Throws std::invalid_argument
+// first pass's pre-push stages rounded to float, 8 bytes per frame, and keep their output the
+// same way until the search knows which pass is the master: in memory up to `limiteMemoria` bytes
+// in all (the replay first), beyond that in temporary files. Throws std::invalid_argument
 // (Portuguese text) for an unusable rate or target, std::runtime_error when the temporary file
 // fails and std::bad_alloc when the working memory cannot be had; what the source and the
 // destination throw passes through.
@@ -105,7 +105,8 @@ inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{128} << 20;
 Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
                           std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
 
-// The same over n frames of `l` and `r` in memory, overwritten with the master.
+// The same over n frames of `l` and `r` in memory, overwritten with the master (the passes keep
+// their output there; `limiteMemoria` bounds the replay alone).
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
                           std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
 

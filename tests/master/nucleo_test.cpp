@@ -271,8 +271,7 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
     }
 }
 
-// A source that gives its frames in uneven pieces, and a destination that keeps what the last pass
-// handed it.
+// A source that gives its frames in uneven pieces, and a destination that keeps what it is handed.
 struct FontePedacos final : master::Fonte {
     const sinais::Estereo& s;
     std::size_t pos = 0, vez = 0;
@@ -295,12 +294,10 @@ struct FontePedacos final : master::Fonte {
 struct DestinoGuardado final : master::Destino {
     std::vector<float> l, r;
     std::size_t anunciados = 0;
-    int passadas = 0;
+    int vezes = 0;
     void comecar(std::size_t quadros) override {
-        l.clear();
-        r.clear();
         anunciados = quadros;
-        ++passadas;
+        ++vezes;
     }
     void escrever(const float* a, const float* b, std::size_t n) override {
         l.insert(l.end(), a, a + n);
@@ -310,19 +307,20 @@ struct DestinoGuardado final : master::Destino {
 
 TEST(Masterizar, EmFluxoIgualAoEmMemoria) {
     // A stream read in pieces of every size around the chain's blocks gives the master and the
-    // report of the whole signal in memory, with the replay in memory and from a temporary file.
+    // report of the whole signal in memory, wherever the replay and the passes' outputs are kept.
     const double fs = 44100;
     const auto in = sinais::musica(fs, 6, 0.3);
     auto memoria = in;
     const auto res = master::masterizarSinal(memoria.l.data(), memoria.r.data(), memoria.size(), fs, -8, -1);
     ASSERT_GE(res.busca.empurroes.size(), 2u);
-    for (std::size_t limite : {master::LIMITE_MEMORIA_MASTER, std::size_t{0}}) {
+    // Memory for all, for the replay alone (the outputs go to a temporary file), for nothing.
+    for (std::size_t limite : {master::LIMITE_MEMORIA_MASTER, (in.size() + 300) * 8, std::size_t{0}}) {
         SCOPED_TRACE(limite);
         FontePedacos fonte(in);
         DestinoGuardado destino;
         const auto resFluxo = master::masterizarFluxo(fonte, destino, fs, -8, -1, limite);
         EXPECT_EQ(fonte.voltas, 2);  // the analysis and the first pass
-        EXPECT_EQ(destino.passadas, static_cast<int>(res.busca.empurroes.size()));
+        EXPECT_EQ(destino.vezes, 1);
         EXPECT_EQ(destino.anunciados, in.size());
         EXPECT_EQ(destino.l, memoria.l);
         EXPECT_EQ(destino.r, memoria.r);
