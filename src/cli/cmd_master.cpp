@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -49,9 +50,10 @@ std::string linhaMedidas(const master::Analise& m) {
     return dec(m.lufs) + " LUFS · pico " + dec(m.picoReal) + " dB · faixa " + dec(m.lra) + " LU";
 }
 
-// The report file: the figures with two decimals, as the mastering core's own text gives them.
+// The report file: the figures with two decimals, rounded as the mastering core's own text and
+// the screen round them.
 nlohmann::ordered_json relatorioJson(const master::Resultado& r) {
-    auto d2 = [](double x) { return std::round(x * 100) / 100; };
+    auto d2 = [](double x) { return std::strtod(texto::fixo(x, 2).c_str(), nullptr); };
     auto medidas = [&](const master::Analise& a) {
         return nlohmann::ordered_json{{"lufs", d2(a.lufs)}, {"picoReal", d2(a.picoReal)}, {"lra", d2(a.lra)}};
     };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 
 #include "master/Corrente.h"
 #include "master/DetectorPico.h"
+#include "texto/texto.h"
 
 namespace master {
 
@@ -218,13 +218,11 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::string formatar(const char* fmt, ...) {
-    char buf[256];  // a reason holds at most 255 bytes
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
+// A figure of a reason with one decimal and its sign ("+1.5", "-0.5", "+0.0"), rounded as the
+// whole program rounds (texto::fixo).
+std::string comSinal(double x) {
+    std::string t = texto::fixo(x, 1);
+    return t[0] == '-' ? t : "+" + t;
 }
 
 }  // namespace
@@ -242,23 +240,24 @@ void decidir(const Analise& antes, Ajustes& aj, std::vector<std::string>& motivo
     aj.graveDb = std::clamp((d[0] + d[1]) * 0.5 * 0.5, -3.5, 3.5);
     aj.medioDb = std::clamp(d[2] * 0.5, -3.5, 2.0);  // the bell sits at 350 Hz, inside band 2
     aj.agudoDb = std::clamp((d[4] + d[5]) * 0.5 * 0.5, -3.5, 3.5);
-    motivos.push_back(formatar("Graves %+.1f dB, médio-grave (350 Hz) %+.1f dB, agudos %+.1f dB, para chegar perto da curva.",
-                               aj.graveDb, aj.medioDb, aj.agudoDb));
+    motivos.push_back("Graves " + comSinal(aj.graveDb) + " dB, médio-grave (350 Hz) " + comSinal(aj.medioDb) +
+                      " dB, agudos " + comSinal(aj.agudoDb) + " dB, para chegar perto da curva.");
     for (int i = 0; i < 6; ++i)
         if (std::fabs(d[i]) > 4.0)
-            motivos.push_back(formatar("Atenção no %s: %+.1f dB longe da curva. Melhor corrigir na mixagem.",
-                                       CURVA[i].nome, -d[i]));
+            motivos.push_back(std::string("Atenção no ") + CURVA[i].nome + ": " + comSinal(-d[i]) +
+                              " dB longe da curva. Melhor corrigir na mixagem.");
 
     aj.graveMono = true;
     if (antes.correlacaoGrave < 0.9 || antes.ladoMeioGrave > -18)
-        motivos.push_back(formatar("O grave abaixo de 120 Hz estava aberto em estéreo (correlação %.2f). Juntei em mono para não sumir no PA.",
-                                   antes.correlacaoGrave));
+        motivos.push_back("O grave abaixo de 120 Hz estava aberto em estéreo (correlação " +
+                          texto::fixo(antes.correlacaoGrave, 2) + "). Juntei em mono para não sumir no PA.");
     else
         motivos.push_back("O grave já estava em mono: mantive firme abaixo de 120 Hz.");
 
     aj.forca = antes.plr > 15 ? 0.7 : antes.plr > 11 ? 0.5 : 0.3;
-    motivos.push_back(formatar("A faixa tem %.1f dB entre o pico e o volume: compressão em 3 faixas com força %.0f%%.",
-                               antes.plr, aj.forca * 100));
+    motivos.push_back("A faixa tem " + texto::fixo(antes.plr, 1) +
+                      " dB entre o pico e o volume: compressão em 3 faixas com força " + texto::fixo(aj.forca * 100, 0) +
+                      "%.");
 
     aj.saturacao = antes.lufs > -11 ? 0.05 : 0.15;
     aj.largura = antes.ladoMeioGrave < -30 ? 1.05 : 1.0;
@@ -417,16 +416,13 @@ std::string relatorio(const Resultado& res) {
     const Analise& a = res.antes;
     const Analise& d = res.depois;
     const Ajustes& j = res.ajustes;
-    char buf[1024];
-    std::snprintf(buf, sizeof buf,
-                  "{\"antes\":{\"lufs\":%.2f,\"picoReal\":%.2f,\"lra\":%.2f},"
-                  "\"depois\":{\"lufs\":%.2f,\"picoReal\":%.2f,\"lra\":%.2f},"
-                  "\"ajustes\":{\"entradaDb\":%.2f,\"empurraoDb\":%.2f,\"graveDb\":%.2f,\"medioDb\":%.2f,"
-                  "\"agudoDb\":%.2f,\"forca\":%.2f,\"graveMono\":%s,\"saturacao\":%.2f,\"largura\":%.2f},"
-                  "\"motivos\":[",
-                  a.lufs, a.picoReal, a.lra, d.lufs, d.picoReal, d.lra, j.entradaDb, j.empurraoDb, j.graveDb,
-                  j.medioDb, j.agudoDb, j.forca, j.graveMono ? "true" : "false", j.saturacao, j.largura);
-    std::string t = buf;
+    auto n = [](double x) { return texto::fixo(x, 2); };
+    std::string t = "{\"antes\":{\"lufs\":" + n(a.lufs) + ",\"picoReal\":" + n(a.picoReal) + ",\"lra\":" + n(a.lra) +
+                    "},\"depois\":{\"lufs\":" + n(d.lufs) + ",\"picoReal\":" + n(d.picoReal) + ",\"lra\":" + n(d.lra) +
+                    "},\"ajustes\":{\"entradaDb\":" + n(j.entradaDb) + ",\"empurraoDb\":" + n(j.empurraoDb) +
+                    ",\"graveDb\":" + n(j.graveDb) + ",\"medioDb\":" + n(j.medioDb) + ",\"agudoDb\":" + n(j.agudoDb) +
+                    ",\"forca\":" + n(j.forca) + ",\"graveMono\":" + (j.graveMono ? "true" : "false") +
+                    ",\"saturacao\":" + n(j.saturacao) + ",\"largura\":" + n(j.largura) + "},\"motivos\":[";
     for (std::size_t i = 0; i < res.motivos.size(); ++i) {
         if (i > 0) t += ',';
         t += '"';

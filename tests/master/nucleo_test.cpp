@@ -111,6 +111,24 @@ TEST(Decidir, ForaDaCurvaEGraveAberto) {
     EXPECT_EQ(aj.agudoDb, 3.5);
 }
 
+TEST(Decidir, FigurasArredondadasComoNoRestoDoPrograma) {
+    // Halves go up (toward +infinity) on the number as written, and a zero has no minus sign:
+    // printf would give +0.2, -0.0, 0.12 and 12.2 here.
+    auto a = analiseNaCurva();
+    a.bandas[0] -= 1.0;   // graveDb +0.25
+    a.bandas[2] += 0.5;   // medioDb -0.25
+    a.bandas[5] += 0.16;  // agudoDb -0.04
+    a.correlacaoGrave = 0.125;
+    a.plr = 12.25;
+    master::Ajustes aj;
+    std::vector<std::string> m;
+    master::decidir(a, aj, m);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0], "Graves +0.3 dB, médio-grave (350 Hz) -0.2 dB, agudos +0.0 dB, para chegar perto da curva.");
+    EXPECT_EQ(m[1], "O grave abaixo de 120 Hz estava aberto em estéreo (correlação 0.13). Juntei em mono para não sumir no PA.");
+    EXPECT_EQ(m[2], "A faixa tem 12.3 dB entre o pico e o volume: compressão em 3 faixas com força 50%.");
+}
+
 TEST(Busca, ParaNaPrimeiraPassadaQuandoAcerta) {
     int melhores = 0;
     const auto b = master::buscarEmpurrao(
@@ -154,13 +172,14 @@ TEST(Busca, SeisPassadasEVoltaAMelhor) {
 TEST(Relatorio, JsonValidoEFormatos) {
     master::Resultado r;
     r.antes.lufs = -13.456;
-    r.antes.picoReal = -0.004;
+    r.antes.picoReal = -0.004;  // never "-0.00"
     r.depois.lufs = -8;
+    r.depois.lra = 0.125;  // halves up, as everywhere in the program (printf gives 0.12)
     r.ajustes.forca = 0.7;
     r.motivos = {"um \"citado\" e \\barra\\", "dois á"};
     const std::string t = master::relatorio(r);
     const std::regex forma(
-        R"(^\{"antes":\{"lufs":-13\.46,"picoReal":-0\.00,"lra":0\.00\},"depois":\{"lufs":-8\.00,"picoReal":-100\.00,"lra":0\.00\},)"
+        R"(^\{"antes":\{"lufs":-13\.46,"picoReal":0\.00,"lra":0\.00\},"depois":\{"lufs":-8\.00,"picoReal":-100\.00,"lra":0\.13\},)"
         R"("ajustes":\{"entradaDb":0\.00,"empurraoDb":0\.00,"graveDb":0\.00,"medioDb":0\.00,"agudoDb":0\.00,"forca":0\.70,)"
         R"("graveMono":true,"saturacao":0\.15,"largura":1\.00\},"motivos":\[.*\]\}$)");
     EXPECT_TRUE(std::regex_match(t, forma)) << t;
