@@ -71,8 +71,10 @@ comparar() {  # comparar ARQUIVO MODO
     rodar "r9ura master $modo ($i)" "$arq" "$r9ura" master "$arq" -o "$trabalho/m.wav" --modo "$modo"
     if [ -z "$melhor" ] || awk "BEGIN {exit !($t < $melhor)}"; then melhor=$t; fi
     if [ -n "${R9URA_ANTES:-}" ]; then
-      rodar "antes: master $modo ($i)" "$arq" "$R9URA_ANTES" master "$arq" -o "$trabalho/a.wav" --modo "$modo"
-      if [ -z "$melhorAntes" ] || awk "BEGIN {exit !($t < $melhorAntes)}"; then melhorAntes=$t; fi
+      # The other build may refuse a file (a length limit): that run is only reported.
+      if rodar "antes: master $modo ($i)" "$arq" "$R9URA_ANTES" master "$arq" -o "$trabalho/a.wav" --modo "$modo"; then
+        if [ -z "$melhorAntes" ] || awk "BEGIN {exit !($t < $melhorAntes)}"; then melhorAntes=$t; fi
+      fi
     fi
     rodar "libebur128 I+LRA+TP ($i)" "$arq" "$trabalho/ebur128-medir" "$arq"
     if [ -z "$melhorRef" ] || awk "BEGIN {exit !($t < $melhorRef)}"; then melhorRef=$t; fi
