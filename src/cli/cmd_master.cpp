@@ -106,8 +106,9 @@ private:
     std::size_t lidos_ = 0, pos_ = 0, fim_ = 0;
 };
 
-// The master as a 16-bit stereo WAV through the atomic writer, written block by block once the
-// search is over; the target is replaced only by concluir().
+// The master as a 16-bit stereo WAV through the atomic writer, written block by block (over the
+// previous pass's bytes when a long master comes once per pass, the dither starting afresh, so the
+// bytes are always those of the whole-file writer); the target is replaced only by concluir().
 class DestinoWav final : public master::Destino {
 public:
     explicit DestinoWav(const std::string& caminho) : arquivo_(caminho) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -135,29 +136,17 @@ private:
     bool acabou_ = false;
 };
 
-// The master on its way to the destination: its true peak measured on the float values
+// Output frames on their way to the destination: their true peak measured on the float values
 // delivered, handed on in pieces of PEDACO frames.
 class Entrega {
 public:
     explicit Entrega(Destino* d) : d_(d), l_(PEDACO), r_(PEDACO) {}
 
-    // Reads the n frames of `saidas` from the start; returns the true peak (linear), the intervals
-    // after the last sample included.
-    double entregar(Guarda& saidas, std::size_t n) {
-        saidas.voltar();
+    void comecar(std::size_t n) {
         if (d_) d_->comecar(n);
-        Par bloco[Limitador::BLOCO];
-        for (std::size_t ini = 0; ini < n; ini += Limitador::BLOCO) {
-            const std::size_t k = std::min(Limitador::BLOCO, n - ini);
-            saidas.ler(bloco, k);
-            por(bloco, k);
-        }
-        if (k_ > 0 && d_) d_->escrever(l_.data(), r_.data(), k_);
-        for (int i = 0; i < DetectorPico::ATRASO; ++i) pico_.acumular(0.0, 0.0);
-        return pico_.maximo();
+        k_ = 0;
+        pico_.reset();
     }
-
-private:
     R9_CLONES void por(const Par* x, std::size_t n) {
         for (std::size_t j = 0; j < n; ++j) {
             const float a = static_cast<float>(x[j][0]), b = static_cast<float>(x[j][1]);
@@ -170,11 +159,72 @@ private:
             }
         }
     }
+    // The rest to the destination, the intervals after the last sample to the detector; returns
+    // the true peak (linear).
+    double terminar() {
+        if (k_ > 0 && d_) d_->escrever(l_.data(), r_.data(), k_);
+        k_ = 0;
+        for (int i = 0; i < DetectorPico::ATRASO; ++i) pico_.acumular(0.0, 0.0);
+        return pico_.maximo();
+    }
 
+private:
     Destino* d_;
     std::vector<float> l_, r_;
     std::size_t k_ = 0;
     DetectorPico pico_;
+};
+
+// Where each pass puts its output until the search knows which pass is the master (the last one
+// run, which is always the best push).
+class Saidas {
+public:
+    virtual ~Saidas() = default;
+    virtual void comecar() = 0;  // a pass begins
+    virtual void gravar(const Par* x, std::size_t k) = 0;
+    virtual void terminar() {}  // the pass has ended
+    // The search is over: the last pass's output becomes the master. Returns its true peak.
+    virtual double concluir() = 0;
+};
+
+// Kept in a Guarda, and delivered once at the end: one true-peak run and one conversion in all.
+class SaidasGuardadas final : public Saidas {
+public:
+    SaidasGuardadas(Guarda& g, Destino* d, std::size_t n) : g_(g), e_(d), n_(n) {}
+    void comecar() override { g_.voltar(); }
+    void gravar(const Par* x, std::size_t k) override { g_.gravar(x, k); }
+    double concluir() override {
+        g_.voltar();
+        e_.comecar(n_);
+        Par bloco[Limitador::BLOCO];
+        for (std::size_t ini = 0; ini < n_; ini += Limitador::BLOCO) {
+            const std::size_t k = std::min(Limitador::BLOCO, n_ - ini);
+            g_.ler(bloco, k);
+            e_.por(bloco, k);
+        }
+        return e_.terminar();
+    }
+
+private:
+    Guarda& g_;
+    Entrega e_;
+    std::size_t n_;
+};
+
+// Too long to keep: every pass hands its output straight to the destination, which starts over
+// with each pass, and measures its true peak.
+class SaidasDiretas final : public Saidas {
+public:
+    SaidasDiretas(Destino* d, std::size_t n) : e_(d), n_(n) {}
+    void comecar() override { e_.comecar(n_); }
+    void gravar(const Par* x, std::size_t k) override { e_.por(x, k); }
+    void terminar() override { pico_ = e_.terminar(); }
+    double concluir() override { return pico_; }
+
+private:
+    Entrega e_;
+    std::size_t n_;
+    double pico_ = 0;
 };
 
 // A signal in memory as the source, read in place.
@@ -303,12 +353,11 @@ Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
 
 namespace {
 
-// The mastering itself. Every pass stores its output in `saidas` (`emMemoria` when the caller's
-// arrays hold it, otherwise a Reprise within what the replay leaves of `limiteMemoria`); the last
-// pass run is always the best push, so once the search ends its output is the master: read back
-// once, measured for the true peak and handed to `saida` (when there is one).
+// The mastering itself. Every pass puts its output in the caller's arrays (`emMemoria`), or keeps
+// it in a Reprise (within what the replay leaves of `limiteMemoria`, beyond that in a temporary
+// file) when it is at most `limiteGuarda` bytes, or else hands it to `saida` at once.
 Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, double fs, double alvo,
-                     double teto, std::size_t limiteMemoria) {
+                     double teto, std::size_t limiteMemoria, std::size_t limiteGuarda) {
     if (!std::isfinite(fs) || fs < 22050 || fs > 384000)
         throw std::invalid_argument("taxa de amostragem fora do intervalo aceito (22050 a 384000 Hz)");
     if (!std::isfinite(alvo) || !std::isfinite(teto))
@@ -341,13 +390,19 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
     // The stages before the push are the same in every pass: the first pass keeps their output
     // (rounded to float, 24 bits, far below anything audible or measurable) and every pass, the
     // first included, runs on from those values. The input is thus read twice in all (analysis
-    // and first pass). Every pass keeps its output in a Guarda; the output of the last pass is the
-    // master.
+    // and first pass). The output of the last pass is the master.
     Reprise reprise(total, limiteMemoria);
     const std::size_t usado = reprise.emMemoria() ? total * sizeof(float) * 2 : 0;
-    std::optional<Reprise> guardaSaidas;
-    if (!emMemoria) guardaSaidas.emplace(n, limiteMemoria > usado ? limiteMemoria - usado : 0);
-    Guarda& saidas = emMemoria ? static_cast<Guarda&>(*emMemoria) : *guardaSaidas;
+    std::optional<Reprise> guarda;
+    std::unique_ptr<Saidas> saidas;
+    if (emMemoria) {
+        saidas = std::make_unique<SaidasGuardadas>(*emMemoria, saida, n);
+    } else if (n * sizeof(float) * 2 <= limiteGuarda) {
+        guarda.emplace(n, limiteMemoria > usado ? limiteMemoria - usado : 0);
+        saidas = std::make_unique<SaidasGuardadas>(*guarda, saida, n);
+    } else {
+        saidas = std::make_unique<SaidasDiretas>(saida, n);
+    }
     bool gravado = false;
 
     auto passada = [&](double empurrao) {
@@ -357,7 +412,7 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
             reprise.voltar();
         else
             leitura.voltar();
-        saidas.voltar();
+        saidas->comecar();
         Par bloco[Limitador::BLOCO];
         float el[Limitador::BLOCO], er[Limitador::BLOCO];
         for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
@@ -380,9 +435,10 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
             c.processarLimiteBloco(bloco, k);
             if (ini + k > lat) {
                 const std::size_t de = ini >= lat ? 0 : lat - ini;
-                saidas.gravar(bloco + de, k - de);
+                saidas->gravar(bloco + de, k - de);
             }
         }
+        saidas->terminar();
         gravado = true;
         return c.medidor().integrado();
     };
@@ -392,7 +448,7 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor, [&] { return inclinacaoProvavel(c.reducaoDb()); });
 
-    res.depois.picoReal = dbtp(Entrega(saida).entregar(saidas, n));
+    res.depois.picoReal = dbtp(saidas->concluir());
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;
     return res;
@@ -401,15 +457,15 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
 }  // namespace
 
 Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
-                          std::size_t limiteMemoria) {
-    return masterizar(entrada, nullptr, &saida, fs, alvo, teto, limiteMemoria);
+                          std::size_t limiteMemoria, std::size_t limiteGuarda) {
+    return masterizar(entrada, nullptr, &saida, fs, alvo, teto, limiteMemoria, limiteGuarda);
 }
 
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
                           std::size_t limiteMemoria) {
     FonteMemoria fonte(l, r, n);
     GuardaMemoria saidas(l, r);
-    return masterizar(fonte, &saidas, nullptr, fs, alvo, teto, limiteMemoria);
+    return masterizar(fonte, &saidas, nullptr, fs, alvo, teto, limiteMemoria, 0);
 }
 
 std::string relatorio(const Resultado& res) {

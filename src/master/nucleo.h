@@ -84,7 +84,9 @@ public:
     virtual std::size_t ler(float* l, float* r, std::size_t max) = 0;
 };
 
-// Where the master goes, once the search is over: `comecar`, then every frame in order.
+// Where the master goes: `comecar`, then every frame in order. A master too long to keep until the
+// search is over comes once per pass: each `comecar` starts over, and the frames after the last
+// one are the master.
 class Destino {
 public:
     virtual ~Destino() = default;
@@ -95,15 +97,21 @@ public:
 
 // Masters the stereo stream of `entrada` at fs Hz to the loudness `alvo` with the true-peak ceiling
 // `teto`, writing to `saida`. Non-finite input samples are taken as silence. The passes replay the
-// first pass's pre-push stages rounded to float, 8 bytes per frame, and keep their output the
-// same way until the search knows which pass is the master: in memory up to `limiteMemoria` bytes
-// in all (the replay first), beyond that in temporary files. Throws std::invalid_argument
+// first pass's pre-push stages rounded to float, 8 bytes per frame; up to `limiteGuarda` bytes
+// they keep their output the same way until the search knows which pass is the master (which then
+// goes to `saida` once), beyond that every pass writes to `saida`. Both stores stay in memory up
+// to `limiteMemoria` bytes in all (the replay first), beyond that in temporary files. Throws std::invalid_argument
 // (Portuguese text) for an unusable rate or target, std::runtime_error when the temporary file
 // fails and std::bad_alloc when the working memory cannot be had; what the source and the
 // destination throw passes through.
 inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{128} << 20;
+// About 25 minutes at 44.1 kHz. Keeping a pass's output costs writing and reading it once more;
+// writing the destination in every pass costs a true-peak run and a conversion per extra pass. On
+// long files the temporary files' traffic weighs more (see docs/master.md).
+inline constexpr std::size_t LIMITE_GUARDA_MASTER = std::size_t{512} << 20;
 Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
-                          std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
+                          std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER,
+                          std::size_t limiteGuarda = LIMITE_GUARDA_MASTER);
 
 // The same over n frames of `l` and `r` in memory, overwritten with the master (the passes keep
 // their output there; `limiteMemoria` bounds the replay alone).

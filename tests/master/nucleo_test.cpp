@@ -315,6 +315,8 @@ struct DestinoGuardado final : master::Destino {
     std::size_t anunciados = 0;
     int vezes = 0;
     void comecar(std::size_t quadros) override {
+        l.clear();
+        r.clear();
         anunciados = quadros;
         ++vezes;
     }
@@ -332,14 +334,21 @@ TEST(Masterizar, EmFluxoIgualAoEmMemoria) {
     auto memoria = in;
     const auto res = master::masterizarSinal(memoria.l.data(), memoria.r.data(), memoria.size(), fs, -8, -1);
     ASSERT_GE(res.busca.empurroes.size(), 2u);
-    // Memory for all, for the replay alone (the outputs go to a temporary file), for nothing.
-    for (std::size_t limite : {master::LIMITE_MEMORIA_MASTER, (in.size() + 300) * 8, std::size_t{0}}) {
-        SCOPED_TRACE(limite);
+    // The outputs kept until the end (memory for all, for the replay alone, for nothing), or every
+    // pass written to the destination (the destination starts over with each).
+    struct Caso {
+        std::size_t memoria, guarda;
+        bool direto;
+    };
+    const std::size_t tudo = master::LIMITE_GUARDA_MASTER;
+    for (const Caso& k : {Caso{master::LIMITE_MEMORIA_MASTER, tudo, false}, Caso{(in.size() + 300) * 8, tudo, false},
+                          Caso{0, tudo, false}, Caso{master::LIMITE_MEMORIA_MASTER, 0, true}}) {
+        SCOPED_TRACE(::testing::Message() << k.memoria << " " << k.guarda);
         FontePedacos fonte(in);
         DestinoGuardado destino;
-        const auto resFluxo = master::masterizarFluxo(fonte, destino, fs, -8, -1, limite);
+        const auto resFluxo = master::masterizarFluxo(fonte, destino, fs, -8, -1, k.memoria, k.guarda);
         EXPECT_EQ(fonte.voltas, 2);  // the analysis and the first pass
-        EXPECT_EQ(destino.vezes, 1);
+        EXPECT_EQ(destino.vezes, k.direto ? static_cast<int>(res.busca.empurroes.size()) : 1);
         EXPECT_EQ(destino.anunciados, in.size());
         EXPECT_EQ(destino.l, memoria.l);
         EXPECT_EQ(destino.r, memoria.r);
