@@ -5,6 +5,7 @@
 #include "texto/texto.h"
 
 #include "decod/decod.h"
+#include "host/gravacao.h"
 #include "master/analise.h"
 #include "master/master.h"
 #include "master/nucleo.h"
@@ -12,11 +13,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -40,19 +46,14 @@ std::string duracao(double segundos) {
 
 std::string taxaTexto(double taxa) { return dec(taxa / 1000.0, taxa == std::floor(taxa / 1000) * 1000 ? 0 : 1) + " kHz"; }
 
-decod::Buffer ler(const std::string& caminho) {
-    decod::Buffer b = decod::decodificar(cli::lerBytes(caminho));
-    if (b.canais.empty() || b.quadros() == 0) throw std::runtime_error(caminho + " não tem áudio");
-    return b;
-}
-
 std::string linhaMedidas(const master::Analise& m) {
     return dec(m.lufs) + " LUFS · pico " + dec(m.picoReal) + " dB · faixa " + dec(m.lra) + " LU";
 }
 
-// The report file: the figures with two decimals, as the mastering core's own text gives them.
+// The report file: the figures with two decimals, rounded as the mastering core's own text and
+// the screen round them.
 nlohmann::ordered_json relatorioJson(const master::Resultado& r) {
-    auto d2 = [](double x) { return std::round(x * 100) / 100; };
+    auto d2 = [](double x) { return std::strtod(texto::fixo(x, 2).c_str(), nullptr); };
     auto medidas = [&](const master::Analise& a) {
         return nlohmann::ordered_json{{"lufs", d2(a.lufs)}, {"picoReal", d2(a.picoReal)}, {"lra", d2(a.lra)}};
     };
@@ -65,6 +66,82 @@ nlohmann::ordered_json relatorioJson(const master::Resultado& r) {
               {"graveMono", j.graveMono}, {"saturacao", d2(j.saturacao)}, {"largura", d2(j.largura)}}},
             {"motivos", r.motivos}};
 }
+
+// The input file read block by block (twice: the analysis and the first pass), each block checked
+// as it arrives; the first two channels, or the one channel twice.
+class FonteArquivo final : public master::Fonte {
+public:
+    explicit FonteArquivo(std::string caminho) : caminho_(std::move(caminho)), leitor_(caminho_) {}
+
+    void voltar() override {
+        if (usado_) leitor_ = decod::Leitor(caminho_);
+        usado_ = false;
+        lidos_ = pos_ = fim_ = 0;
+    }
+    std::size_t ler(float* l, float* r, std::size_t max) override {
+        usado_ = true;
+        if (pos_ == fim_) {
+            pos_ = 0;
+            fim_ = leitor_.ler(bloco_);
+            if (fim_ == 0) {
+                if (lidos_ == 0) throw std::runtime_error(caminho_ + " não tem áudio");
+                return 0;
+            }
+            master::conferirAmostras(bloco_.canais);
+        }
+        const auto& c = bloco_.canais;
+        const std::size_t k = std::min(max, fim_ - pos_);
+        std::copy_n(c[0].data() + pos_, k, l);
+        std::copy_n((c.size() > 1 ? c[1] : c[0]).data() + pos_, k, r);
+        pos_ += k;
+        lidos_ += k;
+        return k;
+    }
+
+private:
+    std::string caminho_;
+    decod::Leitor leitor_;
+    decod::Audio bloco_;
+    bool usado_ = false;
+    std::size_t lidos_ = 0, pos_ = 0, fim_ = 0;
+};
+
+// The master as a 16-bit stereo WAV through the atomic writer, written block by block (over the
+// previous pass's bytes when a long master comes once per pass, the dither starting afresh, so the
+// bytes are always those of the whole-file writer); the target is replaced only by concluir().
+class DestinoWav final : public master::Destino {
+public:
+    explicit DestinoWav(const std::string& caminho) : arquivo_(caminho) {}
+
+    void comecar(std::size_t quadros) override {
+        wav::tamanho(quadros, 2);  // too big for a WAV: refused before anything is written
+        escritor_.emplace(2, decod::TAXA);
+        posicao_ = 44;
+    }
+    void escrever(const float* l, const float* r, std::size_t n) override {
+        canais_[0].assign(l, l + n);
+        canais_[1].assign(r, r + n);
+        bytes_.clear();
+        escritor_->converter(canais_, n, bytes_);
+        arquivo_.escreverEm(posicao_, bytes_.data(), bytes_.size());
+        posicao_ += bytes_.size();
+    }
+    // The header with the final sizes, then the file in place of the target. Returns the frames.
+    std::uint64_t concluir() {
+        if (!escritor_) comecar(0);
+        const auto cab = escritor_->cabecalho();
+        arquivo_.escreverEm(0, cab.data(), cab.size());
+        arquivo_.concluir();
+        return escritor_->quadros();
+    }
+
+private:
+    host::GravacaoAtomica arquivo_;
+    std::optional<wav::WavEmBlocos> escritor_;
+    decod::Canais canais_{2};
+    std::vector<std::uint8_t> bytes_;
+    std::uint64_t posicao_ = 44;
+};
 
 int rodarMaster(const cli::Args& args) {
     const auto pos = cli::posicionais(args, {"-o", "--saida", "--modo", "--relatorio"});
@@ -80,16 +157,21 @@ int rodarMaster(const cli::Args& args) {
     cli::conferirSaidas(pos, {saida, relatorio});
     const master::Alvo& alvo = master::alvoDe(modo);
 
-    decod::Buffer b = ler(pos[0]);
+    // Block by block, in and out: an hour-long mix is mastered in bounded memory (the passes
+    // replay from a temporary file beyond a few minutes).
+    cli::conferirEntrada(pos[0]);
+    FonteArquivo entrada(pos[0]);
+    DestinoWav destino(saida);
     std::cerr << "R9 Oduvir: ouvindo e masterizando a música…\n";
-    master::Mix mix;
-    mix.taxa = b.taxa;
-    mix.canais = std::move(b.canais);
-    master::Masterizado m = master::masterizarAgora(std::move(mix), modo);
-    const master::Resultado& info = m.info;
+    master::Resultado info;
+    try {
+        info = master::masterizarFluxo(entrada, destino, decod::TAXA, alvo.lufs, alvo.teto);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("memória insuficiente para masterizar esta música");
+    }
+    const std::uint64_t quadros = destino.concluir();
+    std::cerr << "R9 Oduvir: pronto em " << info.busca.empurroes.size() << " passadas pela corrente.\n";
 
-    const auto bytes = wav::pcm16(m.buffer.canais, m.buffer.taxa);
-    cli::gravarArquivo(saida, bytes.data(), bytes.size());
     std::string erroRelatorio;
     if (!relatorio.empty()) {
         try {
@@ -100,13 +182,13 @@ int rodarMaster(const cli::Args& args) {
         }
     }
 
-    const double seg = m.buffer.canais[0].size() / m.buffer.taxa;
+    const double seg = static_cast<double>(quadros) / decod::TAXA;
     std::cout << "R9 Oduvir · " << alvo.nome << " · " << dec(alvo.lufs, 0) << " LUFS, teto de " << dec(alvo.teto, 0)
               << " dB de pico real\n";
     std::cout << "Antes:  " << linhaMedidas(info.antes) << "\n";
     std::cout << "Depois: " << linhaMedidas(info.depois) << "\n";
     for (const auto& motivo : info.motivos) std::cout << "• " << virgulas(motivo) << "\n";
-    std::cout << "Gravado: " << saida << " · " << duracao(seg) << " · " << taxaTexto(m.buffer.taxa)
+    std::cout << "Gravado: " << saida << " · " << duracao(seg) << " · " << taxaTexto(decod::TAXA)
               << ", 16 bits, estéreo\n";
     if (!erroRelatorio.empty()) {
         // The master itself is on disk: say so, and that only the report is missing.

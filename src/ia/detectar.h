@@ -3,6 +3,7 @@
 // thread. Each answers nullopt instead of failing when there is too little to hear.
 #pragma once
 
+#include "decod/Audio.h"
 #include "projeto/Projeto.h"
 
 #include <array>
@@ -12,8 +13,8 @@
 
 namespace ia {
 
-// One float array per channel, all the same length.
-using Canais = std::vector<std::vector<float>>;
+// One float array per channel, all the same length: the program's planar channels.
+using Canais = decod::Canais;
 
 // Key heard in audio: `raiz` 0..11 (0 = C), `modo` "maior" or "menor", `certeza` the winning
 // correlation (-1..1).

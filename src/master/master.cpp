@@ -8,7 +8,7 @@
 
 namespace master {
 
-void conferirAmostras(const std::vector<std::vector<float>>& canais) {
+void conferirAmostras(const decod::Canais& canais) {
     for (const auto& c : canais) {
         bool invalida = false;
         float maior = 0.0f;

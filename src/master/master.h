@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "decod/Audio.h"
 #include "master/nucleo.h"
 
 namespace master {
 
-// Planar audio: every channel holds the same number of frames.
-struct Mix {
-    std::vector<std::vector<float>> canais;
-    double taxa = 44100;
-};
+// The mix: the program's one planar audio type (every channel the same number of frames).
+using Mix = decod::Audio;
 
 struct Masterizado {
     Mix buffer;      // always two channels, the length and rate of the input
@@ -27,7 +25,7 @@ inline constexpr float AMOSTRA_MAXIMA = 1000.0f;
 
 // Throws std::runtime_error (Portuguese text) when a channel holds a sample that is not a number,
 // is infinite, or is larger than AMOSTRA_MAXIMA: the figures of such audio would mean nothing.
-void conferirAmostras(const std::vector<std::vector<float>>& canais);
+void conferirAmostras(const decod::Canais& canais);
 
 // Masters `buf` in the mode `modo` ("pista" or "streaming"; anything else means "pista"). Fails
 // with std::runtime_error carrying a Portuguese text. Pass the mix with std::move to let its first

@@ -2,22 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "master/Corrente.h"
 #include "master/DetectorPico.h"
+#include "texto/texto.h"
 
 namespace master {
 
 namespace {
 
-// The pre-push frames of the first pass, replayed in order by the later passes, as 32-bit floats
-// (the passes run in double from them; the first pass rounds them the same way): in memory up to
-// `limite` bytes, beyond that in an unnamed temporary file read back block by block (the system's
-// page cache holds it, not the process). Falls back to memory when no temporary file can be made.
-class Reprise {
+// Frames kept for later as 32-bit floats, written front to back and read back front to back: the
+// pre-push frames of the first pass (replayed by the later passes) and the output of each pass
+// (until the search knows which one is the master).
+class Guarda {
+public:
+    virtual ~Guarda() = default;
+    // Stores k frames, rounded to float.
+    virtual void gravar(const Par* x, std::size_t k) = 0;
+    virtual void ler(Par* x, std::size_t k) = 0;
+    // Back to the first frame (to write again, or to read).
+    virtual void voltar() = 0;
+};
+
+// A Guarda in memory up to `limite` bytes, beyond that in an unnamed temporary file read back
+// block by block (the system's page cache holds it, not the process). Falls back to memory when no
+// temporary file can be made.
+class Reprise final : public Guarda {
 public:
     struct Quadro {
         float l, r;
@@ -35,8 +50,9 @@ public:
     Reprise(const Reprise&) = delete;
     Reprise& operator=(const Reprise&) = delete;
 
-    // Stores k frames (already rounded to float by the caller).
-    void gravar(const Par* x, std::size_t k) {
+    bool emMemoria() const { return arquivo_ == nullptr; }
+
+    void gravar(const Par* x, std::size_t k) override {
         Quadro q[Limitador::BLOCO];
         for (std::size_t j = 0; j < k; ++j) q[j] = {static_cast<float>(x[j][0]), static_cast<float>(x[j][1])};
         if (!arquivo_) {
@@ -46,7 +62,7 @@ public:
         }
         pos_ += k;
     }
-    void ler(Par* x, std::size_t k) {
+    void ler(Par* x, std::size_t k) override {
         Quadro q[Limitador::BLOCO];
         const Quadro* de = q;
         if (!arquivo_) {
@@ -57,7 +73,7 @@ public:
         for (std::size_t j = 0; j < k; ++j) x[j] = par(de[j].l, de[j].r);
         pos_ += k;
     }
-    void voltar() {
+    void voltar() override {
         pos_ = 0;
         if (arquivo_ && std::fseek(arquivo_, 0, SEEK_SET) != 0)
             throw std::runtime_error("não consegui reler os arquivos temporários da masterização");
@@ -69,21 +85,194 @@ private:
     std::size_t pos_ = 0;
 };
 
-// True peak of a finished output, the intervals after its last sample included.
-R9_CLONES double picoReal(const float* l, const float* r, std::size_t n) {
-    DetectorPico pico;
-    for (std::size_t i = 0; i < n; ++i) pico.acumular(l[i], r[i]);
-    for (int i = 0; i < DetectorPico::ATRASO; ++i) pico.acumular(0.0, 0.0);
-    return pico.maximo();
-}
+// Frames read from the source, and handed to the destination, at a time.
+constexpr std::size_t PEDACO = 8192;
 
-std::string formatar(const char* fmt, ...) {
-    char buf[256];  // a reason holds at most 255 bytes
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
+// Reads a source in the counts asked for, whatever sizes it gives them in; non-finite samples
+// become silence.
+class Leitura {
+public:
+    explicit Leitura(Fonte& f) : f_(f), l_(PEDACO), r_(PEDACO) {}
+
+    // Starts the source again from its first frame.
+    void voltar() {
+        f_.voltar();
+        pos_ = fim_ = 0;
+        acabou_ = false;
+    }
+    // The next k frames into l and r, silence past the source's end; returns the frames the
+    // source had.
+    std::size_t pegar(float* l, float* r, std::size_t k) {
+        std::size_t feito = 0;
+        while (feito < k) {
+            if (pos_ == fim_ && !encher()) break;
+            const std::size_t m = std::min(k - feito, fim_ - pos_);
+            std::copy_n(l_.data() + pos_, m, l + feito);
+            std::copy_n(r_.data() + pos_, m, r + feito);
+            pos_ += m;
+            feito += m;
+        }
+        std::fill(l + feito, l + k, 0.0f);
+        std::fill(r + feito, r + k, 0.0f);
+        return feito;
+    }
+
+private:
+    bool encher() {
+        pos_ = fim_ = 0;
+        if (acabou_) return false;
+        fim_ = std::min(f_.ler(l_.data(), r_.data(), PEDACO), PEDACO);
+        acabou_ = fim_ == 0;
+        for (std::size_t i = 0; i < fim_; ++i) {
+            if (!std::isfinite(l_[i])) l_[i] = 0.0f;
+            if (!std::isfinite(r_[i])) r_[i] = 0.0f;
+        }
+        return fim_ > 0;
+    }
+
+    Fonte& f_;
+    std::vector<float> l_, r_;
+    std::size_t pos_ = 0, fim_ = 0;
+    bool acabou_ = false;
+};
+
+// Output frames on their way to the destination: their true peak measured on the float values
+// delivered, handed on in pieces of PEDACO frames.
+class Entrega {
+public:
+    explicit Entrega(Destino* d) : d_(d), l_(PEDACO), r_(PEDACO) {}
+
+    void comecar(std::size_t n) {
+        if (d_) d_->comecar(n);
+        k_ = 0;
+        pico_.reset();
+    }
+    R9_CLONES void por(const Par* x, std::size_t n) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const float a = static_cast<float>(x[j][0]), b = static_cast<float>(x[j][1]);
+            l_[k_] = a;
+            r_[k_] = b;
+            pico_.acumular(a, b);
+            if (++k_ == PEDACO) {
+                if (d_) d_->escrever(l_.data(), r_.data(), k_);
+                k_ = 0;
+            }
+        }
+    }
+    // The rest to the destination, the intervals after the last sample to the detector; returns
+    // the true peak (linear).
+    double terminar() {
+        if (k_ > 0 && d_) d_->escrever(l_.data(), r_.data(), k_);
+        k_ = 0;
+        for (int i = 0; i < DetectorPico::ATRASO; ++i) pico_.acumular(0.0, 0.0);
+        return pico_.maximo();
+    }
+
+private:
+    Destino* d_;
+    std::vector<float> l_, r_;
+    std::size_t k_ = 0;
+    DetectorPico pico_;
+};
+
+// Where each pass puts its output until the search knows which pass is the master (the last one
+// run, which is always the best push).
+class Saidas {
+public:
+    virtual ~Saidas() = default;
+    virtual void comecar() = 0;  // a pass begins
+    virtual void gravar(const Par* x, std::size_t k) = 0;
+    virtual void terminar() {}  // the pass has ended
+    // The search is over: the last pass's output becomes the master. Returns its true peak.
+    virtual double concluir() = 0;
+};
+
+// Kept in a Guarda, and delivered once at the end: one true-peak run and one conversion in all.
+class SaidasGuardadas final : public Saidas {
+public:
+    SaidasGuardadas(Guarda& g, Destino* d, std::size_t n) : g_(g), e_(d), n_(n) {}
+    void comecar() override { g_.voltar(); }
+    void gravar(const Par* x, std::size_t k) override { g_.gravar(x, k); }
+    double concluir() override {
+        g_.voltar();
+        e_.comecar(n_);
+        Par bloco[Limitador::BLOCO];
+        for (std::size_t ini = 0; ini < n_; ini += Limitador::BLOCO) {
+            const std::size_t k = std::min(Limitador::BLOCO, n_ - ini);
+            g_.ler(bloco, k);
+            e_.por(bloco, k);
+        }
+        return e_.terminar();
+    }
+
+private:
+    Guarda& g_;
+    Entrega e_;
+    std::size_t n_;
+};
+
+// Too long to keep: every pass hands its output straight to the destination, which starts over
+// with each pass, and measures its true peak.
+class SaidasDiretas final : public Saidas {
+public:
+    SaidasDiretas(Destino* d, std::size_t n) : e_(d), n_(n) {}
+    void comecar() override { e_.comecar(n_); }
+    void gravar(const Par* x, std::size_t k) override { e_.por(x, k); }
+    void terminar() override { pico_ = e_.terminar(); }
+    double concluir() override { return pico_; }
+
+private:
+    Entrega e_;
+    std::size_t n_;
+    double pico_ = 0;
+};
+
+// A signal in memory as the source, read in place.
+class FonteMemoria final : public Fonte {
+public:
+    FonteMemoria(const float* l, const float* r, std::size_t n) : l_(l), r_(r), n_(n) {}
+    void voltar() override { lido_ = 0; }
+    std::size_t ler(float* l, float* r, std::size_t max) override {
+        const std::size_t k = std::min(max, n_ - lido_);
+        std::copy_n(l_ + lido_, k, l);
+        std::copy_n(r_ + lido_, k, r);
+        lido_ += k;
+        return k;
+    }
+
+private:
+    const float* l_;
+    const float* r_;
+    std::size_t n_, lido_ = 0;
+};
+
+// The same arrays as the passes' output: the first pass has read an input frame before the output
+// frame that replaces it is written (the output lags by the chain's latency, the reads run ahead).
+class GuardaMemoria final : public Guarda {
+public:
+    GuardaMemoria(float* l, float* r) : l_(l), r_(r) {}
+    void gravar(const Par* x, std::size_t k) override {
+        for (std::size_t j = 0; j < k; ++j, ++pos_) {
+            l_[pos_] = static_cast<float>(x[j][0]);
+            r_[pos_] = static_cast<float>(x[j][1]);
+        }
+    }
+    void ler(Par* x, std::size_t k) override {
+        for (std::size_t j = 0; j < k; ++j, ++pos_) x[j] = par(l_[pos_], r_[pos_]);
+    }
+    void voltar() override { pos_ = 0; }
+
+private:
+    float* l_;
+    float* r_;
+    std::size_t pos_ = 0;
+};
+
+// A figure of a reason with one decimal and its sign ("+1.5", "-0.5", "+0.0"), rounded as the
+// whole program rounds (texto::fixo).
+std::string comSinal(double x) {
+    std::string t = texto::fixo(x, 1);
+    return t[0] == '-' ? t : "+" + t;
 }
 
 }  // namespace
@@ -101,23 +290,24 @@ void decidir(const Analise& antes, Ajustes& aj, std::vector<std::string>& motivo
     aj.graveDb = std::clamp((d[0] + d[1]) * 0.5 * 0.5, -3.5, 3.5);
     aj.medioDb = std::clamp(d[2] * 0.5, -3.5, 2.0);  // the bell sits at 350 Hz, inside band 2
     aj.agudoDb = std::clamp((d[4] + d[5]) * 0.5 * 0.5, -3.5, 3.5);
-    motivos.push_back(formatar("Graves %+.1f dB, médio-grave (350 Hz) %+.1f dB, agudos %+.1f dB, para chegar perto da curva.",
-                               aj.graveDb, aj.medioDb, aj.agudoDb));
+    motivos.push_back("Graves " + comSinal(aj.graveDb) + " dB, médio-grave (350 Hz) " + comSinal(aj.medioDb) +
+                      " dB, agudos " + comSinal(aj.agudoDb) + " dB, para chegar perto da curva.");
     for (int i = 0; i < 6; ++i)
         if (std::fabs(d[i]) > 4.0)
-            motivos.push_back(formatar("Atenção no %s: %+.1f dB longe da curva. Melhor corrigir na mixagem.",
-                                       CURVA[i].nome, -d[i]));
+            motivos.push_back(std::string("Atenção no ") + CURVA[i].nome + ": " + comSinal(-d[i]) +
+                              " dB longe da curva. Melhor corrigir na mixagem.");
 
     aj.graveMono = true;
     if (antes.correlacaoGrave < 0.9 || antes.ladoMeioGrave > -18)
-        motivos.push_back(formatar("O grave abaixo de 120 Hz estava aberto em estéreo (correlação %.2f). Juntei em mono para não sumir no PA.",
-                                   antes.correlacaoGrave));
+        motivos.push_back("O grave abaixo de 120 Hz estava aberto em estéreo (correlação " +
+                          texto::fixo(antes.correlacaoGrave, 2) + "). Juntei em mono para não sumir no PA.");
     else
         motivos.push_back("O grave já estava em mono: mantive firme abaixo de 120 Hz.");
 
     aj.forca = antes.plr > 15 ? 0.7 : antes.plr > 11 ? 0.5 : 0.3;
-    motivos.push_back(formatar("A faixa tem %.1f dB entre o pico e o volume: compressão em 3 faixas com força %.0f%%.",
-                               antes.plr, aj.forca * 100));
+    motivos.push_back("A faixa tem " + texto::fixo(antes.plr, 1) +
+                      " dB entre o pico e o volume: compressão em 3 faixas com força " + texto::fixo(aj.forca * 100, 0) +
+                      "%.");
 
     aj.saturacao = antes.lufs > -11 ? 0.05 : 0.15;
     aj.largura = antes.ladoMeioGrave < -30 ? 1.05 : 1.0;
@@ -161,20 +351,31 @@ Busca buscarEmpurrao(double alvo, const std::function<double(double)>& passada,
     return b;
 }
 
-Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
-                          std::size_t limiteMemoria) {
+namespace {
+
+// The mastering itself. Every pass puts its output in the caller's arrays (`emMemoria`), or keeps
+// it in a Reprise (within what the replay leaves of `limiteMemoria`, beyond that in a temporary
+// file) when it is at most `limiteGuarda` bytes, or else hands it to `saida` at once.
+Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, double fs, double alvo,
+                     double teto, std::size_t limiteMemoria, std::size_t limiteGuarda) {
     if (!std::isfinite(fs) || fs < 22050 || fs > 384000)
         throw std::invalid_argument("taxa de amostragem fora do intervalo aceito (22050 a 384000 Hz)");
     if (!std::isfinite(alvo) || !std::isfinite(teto))
         throw std::invalid_argument("alvo de volume inválido");
 
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!std::isfinite(l[i])) l[i] = 0.0f;
-        if (!std::isfinite(r[i])) r[i] = 0.0f;
-    }
-
     Resultado res;
-    res.antes = analisarSinal(l, r, n, fs);
+    Leitura leitura(entrada);
+    std::size_t n = 0;
+    {
+        leitura.voltar();
+        Analisador analisador(fs);
+        std::vector<float> l(PEDACO), r(PEDACO);
+        while (const std::size_t k = leitura.pegar(l.data(), r.data(), PEDACO)) {
+            analisador.acumular(l.data(), r.data(), k);
+            n += k;
+        }
+        res.antes = analisador.resultado();
+    }
     res.ajustes.teto = teto;
     res.ajustes.alvo = alvo;
     decidir(res.antes, res.ajustes, res.motivos);
@@ -188,25 +389,42 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
 
     // The stages before the push are the same in every pass: the first pass keeps their output
     // (rounded to float, 24 bits, far below anything audible or measurable) and every pass, the
-    // first included, runs on from those values. Once the first pass has read an input frame it
-    // is no longer needed, so every pass writes its output over `l` and `r` (rounded to float, as
-    // it is delivered). The true peak is measured once at the end, on that output of the best
-    // push (the last pass run always is that one).
+    // first included, runs on from those values. The input is thus read twice in all (analysis
+    // and first pass). The output of the last pass is the master.
     Reprise reprise(total, limiteMemoria);
+    const std::size_t usado = reprise.emMemoria() ? total * sizeof(float) * 2 : 0;
+    std::optional<Reprise> guarda;
+    std::unique_ptr<Saidas> saidas;
+    if (emMemoria) {
+        saidas = std::make_unique<SaidasGuardadas>(*emMemoria, saida, n);
+    } else if (n * sizeof(float) * 2 <= limiteGuarda) {
+        guarda.emplace(n, limiteMemoria > usado ? limiteMemoria - usado : 0);
+        saidas = std::make_unique<SaidasGuardadas>(*guarda, saida, n);
+    } else {
+        saidas = std::make_unique<SaidasDiretas>(saida, n);
+    }
     bool gravado = false;
 
     auto passada = [&](double empurrao) {
         c.ajustes.empurraoDb = empurrao;
         c.preparar(fs);
-        if (gravado) reprise.voltar();
+        if (gravado)
+            reprise.voltar();
+        else
+            leitura.voltar();
+        saidas->comecar();
         Par bloco[Limitador::BLOCO];
+        float el[Limitador::BLOCO], er[Limitador::BLOCO];
         for (std::size_t ini = 0; ini < total; ini += Limitador::BLOCO) {
             const std::size_t k = std::min(Limitador::BLOCO, total - ini);
             if (!gravado) {
+                // Silence after the input's end.
+                const std::size_t m = ini < n ? std::min(k, n - ini) : 0;
+                leitura.pegar(el, er, m);
+                std::fill(el + m, el + k, 0.0f);
+                std::fill(er + m, er + k, 0.0f);
                 for (std::size_t j = 0; j < k; ++j) {
-                    const std::size_t i = ini + j;
-                    double xl = i < n ? l[i] : 0.0;
-                    double xr = i < n ? r[i] : 0.0;
+                    double xl = el[j], xr = er[j];
                     c.processarAntes(xl, xr);
                     bloco[j] = par(static_cast<float>(xl), static_cast<float>(xr));
                 }
@@ -215,12 +433,12 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
                 reprise.ler(bloco, k);
             }
             c.processarLimiteBloco(bloco, k);
-            for (std::size_t j = 0; j < k; ++j)
-                if (ini + j >= lat) {
-                    l[ini + j - lat] = static_cast<float>(bloco[j][0]);
-                    r[ini + j - lat] = static_cast<float>(bloco[j][1]);
-                }
+            if (ini + k > lat) {
+                const std::size_t de = ini >= lat ? 0 : lat - ini;
+                saidas->gravar(bloco + de, k - de);
+            }
         }
+        saidas->terminar();
         gravado = true;
         return c.medidor().integrado();
     };
@@ -230,27 +448,37 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
     };
     res.busca = buscarEmpurrao(alvo, passada, melhor, [&] { return inclinacaoProvavel(c.reducaoDb()); });
 
-    res.depois.picoReal = dbtp(picoReal(l, r, n));
-
+    res.depois.picoReal = dbtp(saidas->concluir());
     res.ajustes.entradaDb = c.ajustes.entradaDb;
     res.ajustes.empurraoDb = c.ajustes.empurraoDb;
     return res;
+}
+
+}  // namespace
+
+Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria, std::size_t limiteGuarda) {
+    return masterizar(entrada, nullptr, &saida, fs, alvo, teto, limiteMemoria, limiteGuarda);
+}
+
+Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria) {
+    FonteMemoria fonte(l, r, n);
+    GuardaMemoria saidas(l, r);
+    return masterizar(fonte, &saidas, nullptr, fs, alvo, teto, limiteMemoria, 0);
 }
 
 std::string relatorio(const Resultado& res) {
     const Analise& a = res.antes;
     const Analise& d = res.depois;
     const Ajustes& j = res.ajustes;
-    char buf[1024];
-    std::snprintf(buf, sizeof buf,
-                  "{\"antes\":{\"lufs\":%.2f,\"picoReal\":%.2f,\"lra\":%.2f},"
-                  "\"depois\":{\"lufs\":%.2f,\"picoReal\":%.2f,\"lra\":%.2f},"
-                  "\"ajustes\":{\"entradaDb\":%.2f,\"empurraoDb\":%.2f,\"graveDb\":%.2f,\"medioDb\":%.2f,"
-                  "\"agudoDb\":%.2f,\"forca\":%.2f,\"graveMono\":%s,\"saturacao\":%.2f,\"largura\":%.2f},"
-                  "\"motivos\":[",
-                  a.lufs, a.picoReal, a.lra, d.lufs, d.picoReal, d.lra, j.entradaDb, j.empurraoDb, j.graveDb,
-                  j.medioDb, j.agudoDb, j.forca, j.graveMono ? "true" : "false", j.saturacao, j.largura);
-    std::string t = buf;
+    auto n = [](double x) { return texto::fixo(x, 2); };
+    std::string t = "{\"antes\":{\"lufs\":" + n(a.lufs) + ",\"picoReal\":" + n(a.picoReal) + ",\"lra\":" + n(a.lra) +
+                    "},\"depois\":{\"lufs\":" + n(d.lufs) + ",\"picoReal\":" + n(d.picoReal) + ",\"lra\":" + n(d.lra) +
+                    "},\"ajustes\":{\"entradaDb\":" + n(j.entradaDb) + ",\"empurraoDb\":" + n(j.empurraoDb) +
+                    ",\"graveDb\":" + n(j.graveDb) + ",\"medioDb\":" + n(j.medioDb) + ",\"agudoDb\":" + n(j.agudoDb) +
+                    ",\"forca\":" + n(j.forca) + ",\"graveMono\":" + (j.graveMono ? "true" : "false") +
+                    ",\"saturacao\":" + n(j.saturacao) + ",\"largura\":" + n(j.largura) + "},\"motivos\":[";
     for (std::size_t i = 0; i < res.motivos.size(); ++i) {
         if (i > 0) t += ',';
         t += '"';

@@ -72,13 +72,49 @@ struct Resultado {
     Busca busca;
 };
 
-// Masters n frames of `l` and `r` (overwritten with the master) at fs Hz to the loudness `alvo`
-// with the true-peak ceiling `teto`. Non-finite input samples are taken as silence. The passes
-// replay the first pass's pre-push stages rounded to float, 8 bytes per frame: in memory up to
-// `limiteMemoria` bytes, beyond that from a temporary file. Throws std::invalid_argument (Portuguese text) for an
-// unusable rate or target, std::runtime_error when the temporary file fails and std::bad_alloc
-// when the working memory cannot be had.
+// The input of a master read as a stream (a long file in bounded memory): front to back twice,
+// once for the analysis and once for the first pass of the chain. Both reads must give the same
+// frames; a second read that ends early is taken as silence after its end.
+class Fonte {
+public:
+    virtual ~Fonte() = default;
+    // Starts again from the first frame.
+    virtual void voltar() = 0;
+    // The next up to `max` frames (max > 0) into `l` and `r`; 0 at the end.
+    virtual std::size_t ler(float* l, float* r, std::size_t max) = 0;
+};
+
+// Where the master goes: `comecar`, then every frame in order. A master too long to keep until the
+// search is over comes once per pass: each `comecar` starts over, and the frames after the last
+// one are the master.
+class Destino {
+public:
+    virtual ~Destino() = default;
+    // `quadros` frames will follow.
+    virtual void comecar(std::size_t quadros) = 0;
+    virtual void escrever(const float* l, const float* r, std::size_t n) = 0;
+};
+
+// Masters the stereo stream of `entrada` at fs Hz to the loudness `alvo` with the true-peak ceiling
+// `teto`, writing to `saida`. Non-finite input samples are taken as silence. The passes replay the
+// first pass's pre-push stages rounded to float, 8 bytes per frame; up to `limiteGuarda` bytes
+// they keep their output the same way until the search knows which pass is the master (which then
+// goes to `saida` once), beyond that every pass writes to `saida`. Both stores stay in memory up
+// to `limiteMemoria` bytes in all (the replay first), beyond that in temporary files. Throws std::invalid_argument
+// (Portuguese text) for an unusable rate or target, std::runtime_error when the temporary file
+// fails and std::bad_alloc when the working memory cannot be had; what the source and the
+// destination throw passes through.
 inline constexpr std::size_t LIMITE_MEMORIA_MASTER = std::size_t{128} << 20;
+// About 25 minutes at 44.1 kHz. Keeping a pass's output costs writing and reading it once more;
+// writing the destination in every pass costs a true-peak run and a conversion per extra pass. On
+// long files the temporary files' traffic weighs more (see docs/master.md).
+inline constexpr std::size_t LIMITE_GUARDA_MASTER = std::size_t{512} << 20;
+Resultado masterizarFluxo(Fonte& entrada, Destino& saida, double fs, double alvo, double teto,
+                          std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER,
+                          std::size_t limiteGuarda = LIMITE_GUARDA_MASTER);
+
+// The same over n frames of `l` and `r` in memory, overwritten with the master (the passes keep
+// their output there; `limiteMemoria` bounds the replay alone).
 Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double alvo, double teto,
                           std::size_t limiteMemoria = LIMITE_MEMORIA_MASTER);
 

@@ -3,8 +3,11 @@
 // are computed here from the song's length, not taken from the program.
 #include "executar.h"
 
+#include "decod/decod.h"
+#include "master/master.h"
 #include "projeto/arquivo.h"
 #include "projeto/fabrica.h"
+#include "wav/wav.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -243,6 +246,36 @@ TEST(CliComandos, MedirEMasterizar) {
         SCOPED_TRACE(k.args);
         rodarLinha(k.args, k.status, k.texto, t.caminho("x.wav"), false);
     }
+}
+
+TEST(CliComandos, MasterEmBlocosIgualAoEmMemoriaESemArquivoPelaMetade) {
+    // The command reads and writes block by block (the 4 s input spans several blocks of the
+    // reader and of the writer); its WAV has the bytes of the whole mix mastered in memory and
+    // written at once.
+    PastaTemp t;
+    auto mix = seno(110, 0.1, 4, 2);
+    const auto agudo = seno(5000, 0.05, 4, 2);
+    for (std::size_t i = 0; i < mix[0].size(); ++i) mix[0][i] += agudo[0][i], mix[1][i] -= 0.5f * agudo[1][i];
+    gravarWav(t.caminho("mix.wav"), mix, 44100);
+    for (const char* modo : {"pista", "streaming"}) {
+        SCOPED_TRACE(modo);
+        const Saida s = rodar("master " + t["mix.wav"] + " -o " + t["m.wav"] + " --modo " + modo);
+        ASSERT_EQ(s.status, 0) << s.texto;
+        master::Mix m = decod::decodificar(bytesDe(t.caminho("mix.wav")));
+        const auto mem = master::masterizarAgora(std::move(m), modo);
+        EXPECT_TRUE(bytesDe(t.caminho("m.wav")) == wav::pcm16(mem.buffer.canais, mem.buffer.taxa));
+    }
+
+    // A write that fails halfway (the file size limit) leaves the earlier master as it was and no
+    // temporary file beside it.
+    const auto antes = bytesDe(t.caminho("m.wav"));
+    const Saida falha = rodar("master " + t["mix.wav"] + " -o " + t["m.wav"], "trap '' XFSZ; ulimit -f 256; ");
+    EXPECT_EQ(falha.status, 1) << falha.texto;
+    EXPECT_NE(falha.texto.find("não consegui gravar"), std::string::npos) << falha.texto;
+    EXPECT_TRUE(bytesDe(t.caminho("m.wav")) == antes);
+    std::size_t arquivos = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.dir())) ++arquivos;
+    EXPECT_EQ(arquivos, 2u);  // mix.wav and m.wav
 }
 
 TEST(CliComandos, EsticarEGrafo) {

@@ -27,9 +27,10 @@ struct Saida {
     std::string texto;
 };
 
-// Runs r9ura with the given arguments (already shell-quoted), stdout and stderr together.
-inline Saida rodar(const std::string& args) {
-    std::string cmd = std::string("'") + R9URA_EXE + "' " + args + " 2>&1";
+// Runs r9ura with the given arguments (already shell-quoted), stdout and stderr together; `antes`
+// is shell text run first in the same shell (limits, traps).
+inline Saida rodar(const std::string& args, const std::string& antes = "") {
+    std::string cmd = antes + "'" + R9URA_EXE + "' " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     std::array<char, 4096> b{};

@@ -111,6 +111,24 @@ TEST(Decidir, ForaDaCurvaEGraveAberto) {
     EXPECT_EQ(aj.agudoDb, 3.5);
 }
 
+TEST(Decidir, FigurasArredondadasComoNoRestoDoPrograma) {
+    // Halves go up (toward +infinity) on the number as written, and a zero has no minus sign:
+    // printf would give +0.2, -0.0, 0.12 and 12.2 here.
+    auto a = analiseNaCurva();
+    a.bandas[0] -= 1.0;   // graveDb +0.25
+    a.bandas[2] += 0.5;   // medioDb -0.25
+    a.bandas[5] += 0.16;  // agudoDb -0.04
+    a.correlacaoGrave = 0.125;
+    a.plr = 12.25;
+    master::Ajustes aj;
+    std::vector<std::string> m;
+    master::decidir(a, aj, m);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0], "Graves +0.3 dB, médio-grave (350 Hz) -0.2 dB, agudos +0.0 dB, para chegar perto da curva.");
+    EXPECT_EQ(m[1], "O grave abaixo de 120 Hz estava aberto em estéreo (correlação 0.13). Juntei em mono para não sumir no PA.");
+    EXPECT_EQ(m[2], "A faixa tem 12.3 dB entre o pico e o volume: compressão em 3 faixas com força 50%.");
+}
+
 TEST(Busca, ParaNaPrimeiraPassadaQuandoAcerta) {
     int melhores = 0;
     const auto b = master::buscarEmpurrao(
@@ -154,13 +172,14 @@ TEST(Busca, SeisPassadasEVoltaAMelhor) {
 TEST(Relatorio, JsonValidoEFormatos) {
     master::Resultado r;
     r.antes.lufs = -13.456;
-    r.antes.picoReal = -0.004;
+    r.antes.picoReal = -0.004;  // never "-0.00"
     r.depois.lufs = -8;
+    r.depois.lra = 0.125;  // halves up, as everywhere in the program (printf gives 0.12)
     r.ajustes.forca = 0.7;
     r.motivos = {"um \"citado\" e \\barra\\", "dois á"};
     const std::string t = master::relatorio(r);
     const std::regex forma(
-        R"(^\{"antes":\{"lufs":-13\.46,"picoReal":-0\.00,"lra":0\.00\},"depois":\{"lufs":-8\.00,"picoReal":-100\.00,"lra":0\.00\},)"
+        R"(^\{"antes":\{"lufs":-13\.46,"picoReal":0\.00,"lra":0\.00\},"depois":\{"lufs":-8\.00,"picoReal":-100\.00,"lra":0\.13\},)"
         R"("ajustes":\{"entradaDb":0\.00,"empurraoDb":0\.00,"graveDb":0\.00,"medioDb":0\.00,"agudoDb":0\.00,"forca":0\.70,)"
         R"("graveMono":true,"saturacao":0\.15,"largura":1\.00\},"motivos":\[.*\]\}$)");
     EXPECT_TRUE(std::regex_match(t, forma)) << t;
@@ -245,22 +264,96 @@ std::vector<float> masterIngenuo(const sinais::Estereo& in, double fs, const mas
 }
 
 TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
+    // The second input ends in a full-scale burst inside a partial block of the chain (120 of 128
+    // frames), so that what the passes run after the input's end (silence) reaches the limiter.
+    const double fs = 44100;
+    auto estouro = sinais::musica(fs, (1034 * 128 + 120) / fs, 0.3);
+    for (std::size_t i = estouro.size() - 120; i < estouro.size(); ++i)
+        estouro.l[i] = estouro.r[i] = (i / 10) % 2 ? 1.0f : -1.0f;
+    for (const auto& in : {sinais::musica(fs, 6, 0.3), estouro}) {
+        SCOPED_TRACE(in.size());
+        auto out = in;
+        const auto res = master::masterizarSinal(out.l.data(), out.r.data(), out.size(), fs, -8, -1);
+        EXPECT_GE(res.busca.empurroes.size(), 2u);
+        double picoReal = 0;
+        EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
+        // The report measures the float output it delivers; the chain's detector saw the doubles.
+        EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
+
+        // The replay from a temporary file (no memory allowed) gives the same master and report.
+        auto emArquivo = in;
+        const auto resArquivo =
+            master::masterizarSinal(emArquivo.l.data(), emArquivo.r.data(), emArquivo.size(), fs, -8, -1, 0);
+        EXPECT_EQ(emArquivo.l, out.l);
+        EXPECT_EQ(emArquivo.r, out.r);
+        EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
+    }
+}
+
+// A source that gives its frames in uneven pieces, and a destination that keeps what it is handed.
+struct FontePedacos final : master::Fonte {
+    const sinais::Estereo& s;
+    std::size_t pos = 0, vez = 0;
+    int voltas = 0;
+    explicit FontePedacos(const sinais::Estereo& e) : s(e) {}
+    void voltar() override {
+        pos = 0;
+        ++voltas;
+    }
+    std::size_t ler(float* l, float* r, std::size_t max) override {
+        static constexpr std::size_t tamanhos[] = {1, 1000, 7, 8191, 8192, 333, 127};
+        const std::size_t k = std::min({max, tamanhos[vez++ % 7], s.size() - pos});
+        std::copy_n(s.l.data() + pos, k, l);
+        std::copy_n(s.r.data() + pos, k, r);
+        pos += k;
+        return k;
+    }
+};
+
+struct DestinoGuardado final : master::Destino {
+    std::vector<float> l, r;
+    std::size_t anunciados = 0;
+    int vezes = 0;
+    void comecar(std::size_t quadros) override {
+        l.clear();
+        r.clear();
+        anunciados = quadros;
+        ++vezes;
+    }
+    void escrever(const float* a, const float* b, std::size_t n) override {
+        l.insert(l.end(), a, a + n);
+        r.insert(r.end(), b, b + n);
+    }
+};
+
+TEST(Masterizar, EmFluxoIgualAoEmMemoria) {
+    // A stream read in pieces of every size around the chain's blocks gives the master and the
+    // report of the whole signal in memory, wherever the replay and the passes' outputs are kept.
     const double fs = 44100;
     const auto in = sinais::musica(fs, 6, 0.3);
-    auto out = in;
-    const auto res = master::masterizarSinal(out.l.data(), out.r.data(), out.size(), fs, -8, -1);
-    EXPECT_GE(res.busca.empurroes.size(), 2u);
-    double picoReal = 0;
-    EXPECT_EQ(out.l, masterIngenuo(in, fs, res, picoReal));
-    // The report measures the float output it delivers; the chain's detector saw the doubles.
-    EXPECT_NEAR(res.depois.picoReal, picoReal, 1e-5);
-
-    // The replay from a temporary file (no memory allowed) gives the same master and report.
-    auto emArquivo = in;
-    const auto resArquivo = master::masterizarSinal(emArquivo.l.data(), emArquivo.r.data(), emArquivo.size(), fs, -8, -1, 0);
-    EXPECT_EQ(emArquivo.l, out.l);
-    EXPECT_EQ(emArquivo.r, out.r);
-    EXPECT_EQ(master::relatorio(resArquivo), master::relatorio(res));
+    auto memoria = in;
+    const auto res = master::masterizarSinal(memoria.l.data(), memoria.r.data(), memoria.size(), fs, -8, -1);
+    ASSERT_GE(res.busca.empurroes.size(), 2u);
+    // The outputs kept until the end (memory for all, for the replay alone, for nothing), or every
+    // pass written to the destination (the destination starts over with each).
+    struct Caso {
+        std::size_t memoria, guarda;
+        bool direto;
+    };
+    const std::size_t tudo = master::LIMITE_GUARDA_MASTER;
+    for (const Caso& k : {Caso{master::LIMITE_MEMORIA_MASTER, tudo, false}, Caso{(in.size() + 300) * 8, tudo, false},
+                          Caso{0, tudo, false}, Caso{master::LIMITE_MEMORIA_MASTER, 0, true}}) {
+        SCOPED_TRACE(::testing::Message() << k.memoria << " " << k.guarda);
+        FontePedacos fonte(in);
+        DestinoGuardado destino;
+        const auto resFluxo = master::masterizarFluxo(fonte, destino, fs, -8, -1, k.memoria, k.guarda);
+        EXPECT_EQ(fonte.voltas, 2);  // the analysis and the first pass
+        EXPECT_EQ(destino.vezes, k.direto ? static_cast<int>(res.busca.empurroes.size()) : 1);
+        EXPECT_EQ(destino.anunciados, in.size());
+        EXPECT_EQ(destino.l, memoria.l);
+        EXPECT_EQ(destino.r, memoria.r);
+        EXPECT_EQ(master::relatorio(resFluxo), master::relatorio(res));
+    }
 }
 
 TEST(Busca, PrimeiroPassoComAInclinacaoDada) {
