@@ -58,19 +58,25 @@ try {
   // a requestAnimationFrame callback, as an input event would be handled); the command goes out,
   // the mirror comes back as an event and the page redraws. "Applied" is the moment the redraw is
   // in the document (seen by a mutation observer on the title, which the redraw sets; polling
-  // would take the main thread from the page it measures); "painted" is the start of the first
-  // frame after it, which paints it. A gesture drawn in the next frame has "painted" one frame
-  // period after its start: counted in frames, 1 is the goal.
+  // would take the main thread from the page it measures); "painted" is when the first frame
+  // after it runs, the frame that paints it. A gesture drawn in the next frame has "painted" one
+  // frame period after its start: counted in frames, 1 is the goal.
   const p = await abrirTela(browser, s);
   const redesenhos = await p.evaluate(async () => {
-    const quadro = () => new Promise((f) => requestAnimationFrame((t) => f(t)));
+    // The time a frame's callback runs (its timestamp argument is the frame's planned start, which
+    // can be earlier than a late frame really ran).
+    const quadro = () => new Promise((f) => requestAnimationFrame(() => f(performance.now())));
     const titulo = document.querySelector('title');
     const r = [];
+    // The frame period, from 60 frames in a row.
+    const passos = [];
     let tQuadro = await quadro();
+    for (let i = 0; i < 60; i++) { const t = await quadro(); passos.push(t - tQuadro); tQuadro = t; }
+    passos.sort((a, b) => a - b);
+    const periodo = passos[30];
     for (let i = 0; i < 300; i++) {
       const alvo = 'Faixa ' + i;
       const t0 = tQuadro;
-      const inicio = performance.now();
       const visto = new Promise((f) => {
         const o = new MutationObserver(() => {
           if (document.title.startsWith(alvo + ' ')) { o.disconnect(); f(performance.now()); }
@@ -78,22 +84,23 @@ try {
         o.observe(titulo, { childList: true, characterData: true, subtree: true });
       });
       const ida = r9uvo.invocar('nome', { texto: alvo });
-      const aplicado = (await visto) - inicio;
+      const aplicado = (await visto) - t0;
       const pintado = await quadro();
       r.push([aplicado, pintado - t0]);
       await ida;  // the answer comes after the event; the next gesture starts at a new frame
       tQuadro = await quadro();
     }
-    return r;
+    return { r, periodo };
   });
-  const periodo = quantil(redesenhos.map((x) => x[1]), 0) || 16.67;
-  const quadros = redesenhos.map((x) => Math.round(x[1] / periodo));
+  const { periodo } = redesenhos;
+  const quadros = redesenhos.r.map((x) => Math.round(x[1] / periodo));
   await parar(s);
   const r = {
     invocarMs: { p50: fmt(quantil(idas, 0.5)), p99: fmt(quantil(idas, 0.99)), n: idas.length },
-    edicaoAteEspelhoAplicadoMs: { p50: fmt(quantil(redesenhos.map((x) => x[0]), 0.5)), p99: fmt(quantil(redesenhos.map((x) => x[0]), 0.99)) },
-    edicaoAteEspelhoAplicadoMaxMs: fmt(quantil(redesenhos.map((x) => x[0]), 1)),
-    edicaoAteQuadroPintadoMs: { p50: fmt(quantil(redesenhos.map((x) => x[1]), 0.5)), p99: fmt(quantil(redesenhos.map((x) => x[1]), 0.99)), n: redesenhos.length },
+    edicaoAteEspelhoAplicadoMs: { p50: fmt(quantil(redesenhos.r.map((x) => x[0]), 0.5)), p99: fmt(quantil(redesenhos.r.map((x) => x[0]), 0.99)) },
+    edicaoAteEspelhoAplicadoMaxMs: fmt(quantil(redesenhos.r.map((x) => x[0]), 1)),
+    edicaoAteQuadroPintadoMs: { p50: fmt(quantil(redesenhos.r.map((x) => x[1]), 0.5)), p99: fmt(quantil(redesenhos.r.map((x) => x[1]), 0.99)), n: redesenhos.r.length },
+    periodoDoQuadroMs: fmt(periodo),
     quadrosAtePintar: { p50: quantil(quadros, 0.5), p99: quantil(quadros, 0.99), max: quantil(quadros, 1),
       noQuadroSeguinte: fmt(100 * quadros.filter((q) => q <= 1).length / quadros.length) + ' %' },
     servirAtePrimeiraPinturaMs: paints.map((x) => fmt(x.primeiraPintura)),
