@@ -39,7 +39,8 @@ void Limitador::processar(double& l, double& r) noexcept {
 R9_CLONES void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
     // Required gain of each frame (1 when its peak stays at or below the ceiling).
     double q[BLOCO];
-    for (std::size_t i = 0; i < n; ++i) q[i] = exigido(detector_.medirAcima(x[i][0], x[i][1], C_));
+    detector_.medirBloco(x, n, C_, q);
+    for (std::size_t i = 0; i < n; ++i) q[i] = exigido(q[i]);
     for (std::size_t i = 0; i < n; ++i) {
         double l = x[i][0], r = x[i][1];
         aplicar(q[i], l, r);

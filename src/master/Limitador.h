@@ -23,7 +23,7 @@ public:
     void processar(double& l, double& r) noexcept;
     // The same over n frames in place (n <= BLOCO): the detector runs over the whole block first
     // (it depends only on the input), then the gain; identical results, shorter dependency chains.
-    static constexpr std::size_t BLOCO = 128;
+    static constexpr std::size_t BLOCO = DetectorPico::BLOCO;
     void processarBloco(Par* x, std::size_t n) noexcept;
 
     int antecipacao() const noexcept { return A_; }
