@@ -55,7 +55,10 @@ DetectorPico::DetectorPico() {
         c_[k] = sinc(t) * kaiser(t / MEIA, BETA_MEIA);
         soma += 2 * c_[k];
     }
-    for (auto& c : c_) c /= soma;  // unit gain at DC
+    for (int k = 0; k < MEIA; ++k) {
+        c_[k] /= soma;  // unit gain at DC
+        cf_[k] = static_cast<float>(c_[k]);
+    }
 
     double maior = 1.0;
     for (int p = 1; p <= 3; ++p) {
@@ -68,20 +71,23 @@ DetectorPico::DetectorPico() {
         }
         for (int i = 0; i < TAPS2; ++i) {
             g_[p - 1][i] = g[i] / s;
+            gf_[p - 1][i] = static_cast<float>(g_[p - 1][i]);
             a += std::fabs(g[i] / s);
         }
         maior = std::max(maior, a);
     }
     // Every position is a second-stage value (or a doubled-rate sample) of the history; the
-    // parabola adds at most a quarter of the largest (see vertice).
-    cotaGanho_ = maior * 1.25 * (1.0 + 1e-9);
+    // parabola adds at most a quarter of the largest (see vertice); the margin covers the
+    // rounding of the single-precision sums.
+    cotaGanho_ = maior * 1.25 * (1.0 + 1e-5);
     reset();
 }
 
 void DetectorPico::reset() noexcept {
     for (int c = 0; c < 2; ++c) {
         std::fill(x_[c], x_[c] + CAP, 0.0);
-        std::fill(h_[c], h_[c] + CAP, 0.0);
+        std::fill(xf_[c], xf_[c] + CAP, 0.0f);
+        std::fill(h_[c], h_[c] + CAP, 0.0f);
     }
     pos_ = PASSADO;
     maximo_ = 0.0;
@@ -89,39 +95,40 @@ void DetectorPico::reset() noexcept {
 
 namespace {
 
-// Four frames of one channel in one vector (AVX in the x86-64-v3 version, two SSE2 halves in the
-// baseline); a plain struct where the compiler has no vector extension. Helpers take references:
-// a 32-byte vector passed by value would change the calling convention between the versions.
+// Eight frames of one channel in one vector of floats (AVX in the x86-64-v3 version, two SSE
+// halves in the baseline); a plain struct where the compiler has no vector extension. Helpers take
+// references: a 32-byte vector passed by value would change the calling convention between the
+// versions.
 #if defined(R9_PAR_VETOR)
-typedef double Quatro __attribute__((vector_size(32)));
-typedef long long MascaraQuatro __attribute__((vector_size(32)));
-inline void carregar(Quatro& q, const double* p) noexcept { __builtin_memcpy(&q, p, sizeof q); }
-inline void guardar(double* p, const Quatro& q) noexcept { __builtin_memcpy(p, &q, sizeof q); }
+typedef float Oito __attribute__((vector_size(32)));
+typedef int MascaraOito __attribute__((vector_size(32)));
+inline void carregar(Oito& q, const float* p) noexcept { __builtin_memcpy(&q, p, sizeof q); }
+inline void guardar(float* p, const Oito& q) noexcept { __builtin_memcpy(p, &q, sizeof q); }
 // m = max(m, |x|), lane by lane.
-inline void maiorAbs(Quatro& m, const Quatro& x) noexcept {
-    const MascaraQuatro semSinal = {0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL, 0x7FFFFFFFFFFFFFFFLL,
-                                    0x7FFFFFFFFFFFFFFFLL};
-    const Quatro a = reinterpret_cast<Quatro>(reinterpret_cast<MascaraQuatro>(x) & semSinal);
+inline void maiorAbs(Oito& m, const Oito& x) noexcept {
+    const MascaraOito semSinal = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF,
+                                  0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    const Oito a = reinterpret_cast<Oito>(reinterpret_cast<MascaraOito>(x) & semSinal);
     m = a > m ? a : m;
 }
 #else
-struct Quatro {
-    double v[4];
-    double operator[](int i) const noexcept { return v[i]; }
-    Quatro& operator+=(const Quatro& b) noexcept {
-        for (int i = 0; i < 4; ++i) v[i] += b.v[i];
+struct Oito {
+    float v[8];
+    float operator[](int i) const noexcept { return v[i]; }
+    Oito& operator+=(const Oito& b) noexcept {
+        for (int i = 0; i < 8; ++i) v[i] += b.v[i];
         return *this;
     }
 };
-inline Quatro operator+(Quatro a, const Quatro& b) noexcept { return a += b; }
-inline Quatro operator*(double a, Quatro b) noexcept {
-    for (double& x : b.v) x *= a;
+inline Oito operator+(Oito a, const Oito& b) noexcept { return a += b; }
+inline Oito operator*(float a, Oito b) noexcept {
+    for (float& x : b.v) x *= a;
     return b;
 }
-inline void carregar(Quatro& q, const double* p) noexcept { std::copy(p, p + 4, q.v); }
-inline void guardar(double* p, const Quatro& q) noexcept { std::copy(q.v, q.v + 4, p); }
-inline void maiorAbs(Quatro& m, const Quatro& x) noexcept {
-    for (int i = 0; i < 4; ++i) m.v[i] = std::max(m.v[i], std::fabs(x.v[i]));
+inline void carregar(Oito& q, const float* p) noexcept { std::copy(p, p + 8, q.v); }
+inline void guardar(float* p, const Oito& q) noexcept { std::copy(q.v, q.v + 8, p); }
+inline void maiorAbs(Oito& m, const Oito& x) noexcept {
+    for (int i = 0; i < 8; ++i) m.v[i] = std::max(m.v[i], std::fabs(x.v[i]));
 }
 #endif
 
@@ -131,7 +138,8 @@ inline void maiorAbs(Quatro& m, const Quatro& x) noexcept {
 // arrays, pos_ as it was when the block arrived). Its positions: x[q] (k = 0), the second stage
 // at 1/4, 2/4, 3/4 of the way to h[q] (k = 1..3), h[q] (k = 4), then 1/4..3/4 of the way to
 // x[q + 1] (k = 5..7). The second stage reads the doubled-rate samples h[q-2], x[q-1] .. x[q+2]
-// (first half) and x[q-1] .. h[q+2] (second half).
+// (first half) and x[q-1] .. h[q+2] (second half). The sums run in single precision (a few parts
+// in ten million, far under what a dB figure shows); the input sample itself stays exact.
 R9_CLONES void DetectorPico::medirBloco(const Par* x, std::size_t n, double piso, double* v) noexcept {
     const int k = static_cast<int>(n);
     const int grupos = (k + GRUPO - 1) / GRUPO;
@@ -139,14 +147,17 @@ R9_CLONES void DetectorPico::medirBloco(const Par* x, std::size_t n, double piso
     if (pos_ + (grupos + 3) / 4 * 4 * GRUPO > CAP) {
         for (int c = 0; c < 2; ++c) {
             std::copy(x_[c] + pos_ - PASSADO, x_[c] + pos_, x_[c]);
+            std::copy(xf_[c] + pos_ - PASSADO, xf_[c] + pos_, xf_[c]);
             std::copy(h_[c] + pos_ - PASSADO, h_[c] + pos_, h_[c]);
         }
         pos_ = PASSADO;
     }
     const int p0 = pos_;
     for (int j = 0; j < k; ++j) {
-        x_[0][p0 + j] = x[j][0];
-        x_[1][p0 + j] = x[j][1];
+        for (int c = 0; c < 2; ++c) {
+            x_[c][p0 + j] = x[j][c];
+            xf_[c][p0 + j] = static_cast<float>(x[j][c]);
+        }
     }
     pos_ += k;
 
@@ -154,14 +165,14 @@ R9_CLONES void DetectorPico::medirBloco(const Par* x, std::size_t n, double piso
     // newest its input allows; folded, the pairs sum first. Four vectors at a time: four
     // independent sums per tap keep the multiply-add unit busy.
     for (int c = 0; c < 2; ++c) {
-        const double* xc = x_[c];
+        const float* xc = xf_[c];
         for (int g = 0; g < grupos; g += 4) {
             const int q = p0 - MEIA + g * GRUPO;
-            Quatro a0 = {0, 0, 0, 0}, a1 = a0, a2 = a0, a3 = a0, u, w;
+            Oito a0 = {}, a1 = a0, a2 = a0, a3 = a0, u, w;
             for (int t = 0; t < MEIA; ++t) {
-                const double ct = c_[t];
-                const double* e = xc + q - t;
-                const double* d = xc + q + 1 + t;
+                const float ct = cf_[t];
+                const float* e = xc + q - t;
+                const float* d = xc + q + 1 + t;
                 carregar(u, e);
                 carregar(w, d);
                 a0 += ct * (u + w);
@@ -186,29 +197,31 @@ R9_CLONES void DetectorPico::medirBloco(const Par* x, std::size_t n, double piso
     // Every position of a frame is at most cotaGanho_ times the largest doubled-rate sample it
     // reads: when that stays at or under the floor for the whole block, nothing in it can pass.
     if (piso >= 0) {
-        Quatro m = {0, 0, 0, 0}, u;
+        Oito m = {}, u;
         // Over q0 - 2 .. q0 + k + 1, and a few values past it (a higher bound only skips less).
         for (int c = 0; c < 2; ++c)
             for (int q = q0 - 2; q <= q0 + k + 1; q += GRUPO) {
-                carregar(u, x_[c] + q);
+                carregar(u, xf_[c] + q);
                 maiorAbs(m, u);
                 carregar(u, h_[c] + q);
                 maiorAbs(m, u);
             }
-        if (std::max(std::max(m[0], m[1]), std::max(m[2], m[3])) * cotaGanho_ <= piso) {
+        float maior = 0;
+        for (int i = 0; i < GRUPO; ++i) maior = std::max(maior, m[i]);
+        if (maior * cotaGanho_ <= piso) {
             std::fill(v, v + k, 0.0);
             return;
         }
     }
 
-    // The eight positions of every frame, per channel, and the largest |position|.
-    double maior[2][BLOCO + GRUPO];
+    // Positions 1 to 7 of every frame, per channel, and the largest |position| among them.
+    alignas(32) float maior[2][BLOCO + GRUPO];
     for (int c = 0; c < 2; ++c) {
-        const double* xc = x_[c];
-        const double* hc = h_[c];
+        const float* xc = xf_[c];
+        const float* hc = h_[c];
         for (int g = 0; g < grupos; ++g) {
             const int q = q0 + g * GRUPO;
-            Quatro xm1, x0, x1, x2, hm2, hm1, h0, h1, h2;
+            Oito xm1, x0, x1, x2, hm2, hm1, h0, h1, h2;
             carregar(xm1, xc + q - 1);
             carregar(x0, xc + q);
             carregar(x1, xc + q + 1);
@@ -218,18 +231,17 @@ R9_CLONES void DetectorPico::medirBloco(const Par* x, std::size_t n, double piso
             carregar(h0, hc + q);
             carregar(h1, hc + q + 1);
             carregar(h2, hc + q + 2);
-            Quatro m = {0, 0, 0, 0};
-            Quatro pos[POSICOES];
-            pos[0] = x0;
+            Oito m = {};
+            Oito pos[POSICOES];
             pos[4] = h0;
             for (int f = 0; f < 3; ++f) {
-                const double* w = g_[f];
+                const float* w = gf_[f];
                 pos[1 + f] = (w[0] * hm2 + w[1] * xm1) + (w[2] * hm1 + w[3] * x0) + (w[4] * h0 + w[5] * x1) +
                              (w[6] * h1 + w[7] * x2);
                 pos[5 + f] = (w[0] * xm1 + w[1] * hm1) + (w[2] * x0 + w[3] * h0) + (w[4] * x1 + w[5] * h1) +
                              (w[6] * x2 + w[7] * h2);
             }
-            for (int f = 0; f < POSICOES; ++f) {
+            for (int f = 1; f < POSICOES; ++f) {
                 guardar(&p_[c][f][g * GRUPO], pos[f]);
                 maiorAbs(m, pos[f]);
             }
@@ -237,27 +249,36 @@ R9_CLONES void DetectorPico::medirBloco(const Par* x, std::size_t n, double piso
         }
     }
 
+    // Position f of frame j, channel c; 0 and 8 are the exact input samples.
+    auto posicao = [&](int c, int f, int j) -> double {
+        return f == 0 ? x_[c][q0 + j] : f == POSICOES ? x_[c][q0 + j + 1] : p_[c][f][j];
+    };
     // The parabola through the largest position and its neighbours adds at most a quarter: only
     // a channel that can pass the floor and the other channel is worked out.
     for (int j = 0; j < k; ++j) {
-        double melhor = std::max(maior[0][j], maior[1][j]);
+        const double m0 = std::max<double>(maior[0][j], std::fabs(x_[0][q0 + j]));
+        const double m1 = std::max<double>(maior[1][j], std::fabs(x_[1][q0 + j]));
+        double melhor = std::max(m0, m1);
         for (int c = 0; c < 2; ++c) {
-            const double m = maior[c][j];
+            const double m = c == 0 ? m0 : m1;
             if (m * 1.25 <= piso || m * 1.25 <= melhor) continue;
             int f = 0;
-            while (std::fabs(p_[c][f][j]) != m) ++f;
-            const double s = p_[c][f][j] < 0 ? -1.0 : 1.0;
+            while (std::fabs(posicao(c, f, j)) != m) ++f;
+            const double s = posicao(c, f, j) < 0 ? -1.0 : 1.0;
             double antes;
             if (f > 0) {
-                antes = p_[c][f - 1][j];
+                antes = posicao(c, f - 1, j);
             } else {  // the last position of the previous interval
                 const int q = q0 + j - 1;
-                const double* u[2] = {x_[c], h_[c]};
-                antes = 0;
-                for (int i = 0; i < TAPS2; ++i) antes += g_[2][i] * u[i % 2][q - 1 + i / 2];
+                const float* u[2] = {xf_[c], h_[c]};
+                float a = 0;
+                for (int i = 0; i < TAPS2; ++i) a += gf_[2][i] * u[i % 2][q - 1 + i / 2];
+                antes = a;
             }
-            const double depois = f + 1 < POSICOES ? p_[c][f + 1][j] : x_[c][q0 + j + 1];
-            melhor = std::max(melhor, vertice(s * antes, m, s * depois));
+            // What the parabola adds below the sums' own rounding (a few parts in ten million) is
+            // noise: a lone sample's symmetric neighbours, summed in another order, would lift it.
+            const double w = vertice(s * antes, m, s * posicao(c, f + 1, j));
+            if (w - m > 1e-7 * m) melhor = std::max(melhor, w);
         }
         v[j] = melhor > piso ? melhor : 0.0;
     }

@@ -69,20 +69,23 @@ public:
 private:
     // The work runs over groups of GRUPO frames (whole vectors; the frames past n of the last
     // group are worked out from stale values and dropped).
-    static constexpr int GRUPO = 4;
+    static constexpr int GRUPO = 8;
     static constexpr int PASSADO = 2 * MEIA;  // history kept before a block: input and half-band
     static constexpr int CAP = PASSADO + 4 * static_cast<int>(BLOCO) + 4 * GRUPO;
 
     double c_[MEIA];           // half-band: weight of the samples k + 1/2 away
     double g_[3][TAPS2];       // second stage: phase p/4, taps from oldest to newest
+    float cf_[MEIA];           // the same in single precision, for the sums
+    float gf_[3][TAPS2];
     double cotaGanho_ = 1.0;   // bound on |any position| / max |doubled-rate samples read|
-    // Per channel, index i: input sample x[i] and the half-band value h[i] between x[i] and
-    // x[i + 1]. The next input goes to index pos_; when the arrays fill up the last PASSADO values
-    // move to the front.
+    // Per channel, index i: input sample x[i] (exact, and rounded to float for the sums) and the
+    // half-band value h[i] between x[i] and x[i + 1]. The next input goes to index pos_; when the
+    // arrays fill up the last PASSADO values move to the front.
     alignas(32) double x_[2][CAP];
-    alignas(32) double h_[2][CAP];
-    // Per channel, the eight positions of each frame of the block being worked out.
-    alignas(32) double p_[2][POSICOES][BLOCO + GRUPO];
+    alignas(32) float xf_[2][CAP];
+    alignas(32) float h_[2][CAP];
+    // Per channel, positions 1 to 7 of each frame of the block being worked out.
+    alignas(32) float p_[2][POSICOES][BLOCO + GRUPO];
     int pos_ = PASSADO;
     double maximo_ = 0.0;
 };
