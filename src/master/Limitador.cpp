@@ -40,49 +40,64 @@ R9_CLONES void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
     // Required gain of each frame (1 when its peak stays at or below the ceiling).
     double q[BLOCO];
     detector_.medirBloco(x, n, C_, q);
-    for (std::size_t i = 0; i < n; ++i) q[i] = exigido(q[i]);
-    for (std::size_t i = 0; i < n; ++i) {
-        double l = x[i][0], r = x[i][1];
-        aplicar(q[i], l, r);
-        x[i] = par(l, r);
-    }
-}
 
-void Limitador::aplicar(double q, double& l, double& r) noexcept {
+    // The state as locals over the block (the compiler keeps them in registers: the arrays
+    // written below cannot change them).
+    Exigencia* const fila = fila_.data();
     const std::size_t cap = fila_.size();
     auto indice = [cap](std::size_t i) { return i >= cap ? i - cap : i; };  // i < 2 cap
+    std::size_t frente = frente_, tamanho = tamanho_;
+    double retido = retido_, somaAnel = somaAnel_, ganho = ganho_;
+    double* const anel = anel_.data();
+    int posAnel = posAnel_;
+    Par* const atraso = atraso_.data();
+    int posAtraso = posAtraso_;
+    std::int64_t quadro = n_;
+    const int A = A_, D = A_ + DetectorPico::ATRASO;
+    const double rc = rc_;
 
-    // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones from
-    // the front.
-    while (tamanho_ > 0 && fila_[indice(frente_ + tamanho_ - 1)].ganho >= q) --tamanho_;
-    fila_[indice(frente_ + tamanho_)] = {n_, q};
-    ++tamanho_;
-    while (tamanho_ > 0 && fila_[frente_].quadro <= n_ - (A_ + 1)) {
-        frente_ = indice(frente_ + 1);
-        --tamanho_;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double exige = exigido(q[i]);
+        // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones
+        // from the front.
+        while (tamanho > 0 && fila[indice(frente + tamanho - 1)].ganho >= exige) --tamanho;
+        fila[indice(frente + tamanho)] = {quadro, exige};
+        ++tamanho;
+        while (tamanho > 0 && fila[frente].quadro <= quadro - (A + 1)) {
+            frente = indice(frente + 1);
+            --tamanho;
+        }
+        const double minimo = fila[frente].ganho;
+
+        // Instant attack, exponential release.
+        if (minimo < retido)
+            retido = minimo;
+        else
+            retido = rc * retido + (1.0 - rc) * minimo;
+
+        // Box average of the last A held gains.
+        somaAnel = somaAnel + retido - anel[posAnel];
+        anel[posAnel] = retido;
+        posAnel = posAnel + 1 == A ? 0 : posAnel + 1;
+        ganho = std::min(somaAnel / A, 1.0);
+
+        // A delay of A frames plus the detector's brings the detected positions under the
+        // averaged gain.
+        const Par saida = atraso[posAtraso];
+        atraso[posAtraso] = x[i];
+        posAtraso = posAtraso + 1 == D ? 0 : posAtraso + 1;
+        x[i] = par(ganho * saida[0], ganho * saida[1]);
+        ++quadro;
     }
-    const double minimo = fila_[frente_].ganho;
 
-    // Instant attack, exponential release.
-    if (minimo < retido_)
-        retido_ = minimo;
-    else
-        retido_ = rc_ * retido_ + (1.0 - rc_) * minimo;
-
-    // Box average of the last A held gains.
-    somaAnel_ = somaAnel_ + retido_ - anel_[posAnel_];
-    anel_[posAnel_] = retido_;
-    posAnel_ = posAnel_ + 1 == A_ ? 0 : posAnel_ + 1;
-    ganho_ = std::min(somaAnel_ / A_, 1.0);
-
-    // A delay of A frames plus the detector's brings the detected positions under the averaged
-    // gain.
-    const Par saida = atraso_[posAtraso_];
-    atraso_[posAtraso_] = par(l, r);
-    posAtraso_ = posAtraso_ + 1 == A_ + DetectorPico::ATRASO ? 0 : posAtraso_ + 1;
-    l = ganho_ * saida[0];
-    r = ganho_ * saida[1];
-    ++n_;
+    frente_ = frente;
+    tamanho_ = tamanho;
+    retido_ = retido;
+    somaAnel_ = somaAnel;
+    ganho_ = ganho;
+    posAnel_ = posAnel;
+    posAtraso_ = posAtraso;
+    n_ = quadro;
 }
 
 }  // namespace master

@@ -33,7 +33,6 @@ public:
 
 private:
     double exigido(double p) const noexcept { return p > C_ ? C_ / p : 1.0; }
-    void aplicar(double q, double& l, double& r) noexcept;
 
     struct Exigencia {
         std::int64_t quadro;
