@@ -18,15 +18,10 @@ void Limitador::preparar(double fs, double teto) {
 
 void Limitador::reset() noexcept {
     detector_.reset();
-    frente_ = tamanho_ = 0;
-    n_ = 0;
-    retido_ = 1.0;
+    e_ = Estado{};
     std::fill(anel_.begin(), anel_.end(), 1.0);
-    somaAnel_ = static_cast<double>(A_);
-    posAnel_ = 0;
+    e_.somaAnel = static_cast<double>(A_);
     std::fill(atraso_.begin(), atraso_.end(), par(0.0));
-    posAtraso_ = 0;
-    ganho_ = 1.0;
 }
 
 void Limitador::processar(double& l, double& r) noexcept {
@@ -41,18 +36,14 @@ R9_CLONES void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
     double q[BLOCO];
     detector_.medirBloco(x, n, C_, q);
 
-    // The state as locals over the block (the compiler keeps them in registers: the arrays
-    // written below cannot change them).
+    // The state as a local over the block (the compiler keeps it in registers: the arrays
+    // written below cannot change it).
+    Estado e = e_;
     Exigencia* const fila = fila_.data();
     const std::size_t cap = fila_.size();
     auto indice = [cap](std::size_t i) { return i >= cap ? i - cap : i; };  // i < 2 cap
-    std::size_t frente = frente_, tamanho = tamanho_;
-    double retido = retido_, somaAnel = somaAnel_, ganho = ganho_;
     double* const anel = anel_.data();
-    int posAnel = posAnel_;
     Par* const atraso = atraso_.data();
-    int posAtraso = posAtraso_;
-    std::int64_t quadro = n_;
     const int A = A_, D = A_ + DetectorPico::ATRASO;
     const double rc = rc_;
 
@@ -60,44 +51,36 @@ R9_CLONES void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
         const double exige = exigido(q[i]);
         // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones
         // from the front.
-        while (tamanho > 0 && fila[indice(frente + tamanho - 1)].ganho >= exige) --tamanho;
-        fila[indice(frente + tamanho)] = {quadro, exige};
-        ++tamanho;
-        while (tamanho > 0 && fila[frente].quadro <= quadro - (A + 1)) {
-            frente = indice(frente + 1);
-            --tamanho;
+        while (e.tamanho > 0 && fila[indice(e.frente + e.tamanho - 1)].ganho >= exige) --e.tamanho;
+        fila[indice(e.frente + e.tamanho)] = {e.n, exige};
+        ++e.tamanho;
+        while (e.tamanho > 0 && fila[e.frente].quadro <= e.n - (A + 1)) {
+            e.frente = indice(e.frente + 1);
+            --e.tamanho;
         }
-        const double minimo = fila[frente].ganho;
+        const double minimo = fila[e.frente].ganho;
 
         // Instant attack, exponential release.
-        if (minimo < retido)
-            retido = minimo;
+        if (minimo < e.retido)
+            e.retido = minimo;
         else
-            retido = rc * retido + (1.0 - rc) * minimo;
+            e.retido = rc * e.retido + (1.0 - rc) * minimo;
 
         // Box average of the last A held gains.
-        somaAnel = somaAnel + retido - anel[posAnel];
-        anel[posAnel] = retido;
-        posAnel = posAnel + 1 == A ? 0 : posAnel + 1;
-        ganho = std::min(somaAnel / A, 1.0);
+        e.somaAnel = e.somaAnel + e.retido - anel[e.posAnel];
+        anel[e.posAnel] = e.retido;
+        e.posAnel = e.posAnel + 1 == A ? 0 : e.posAnel + 1;
+        e.ganho = std::min(e.somaAnel / A, 1.0);
 
         // A delay of A frames plus the detector's brings the detected positions under the
         // averaged gain.
-        const Par saida = atraso[posAtraso];
-        atraso[posAtraso] = x[i];
-        posAtraso = posAtraso + 1 == D ? 0 : posAtraso + 1;
-        x[i] = par(ganho * saida[0], ganho * saida[1]);
-        ++quadro;
+        const Par saida = atraso[e.posAtraso];
+        atraso[e.posAtraso] = x[i];
+        e.posAtraso = e.posAtraso + 1 == D ? 0 : e.posAtraso + 1;
+        x[i] = par(e.ganho * saida[0], e.ganho * saida[1]);
+        ++e.n;
     }
-
-    frente_ = frente;
-    tamanho_ = tamanho;
-    retido_ = retido;
-    somaAnel_ = somaAnel;
-    ganho_ = ganho;
-    posAnel_ = posAnel;
-    posAtraso_ = posAtraso;
-    n_ = quadro;
+    e_ = e;
 }
 
 }  // namespace master
