@@ -126,9 +126,14 @@ void Corrente::processarLimite(double& l, double& r) noexcept {
 }
 
 R9_CLONES void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i) {
-        gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
-        x[i] = x[i] * gEmpurrao_;
+    if (gEmpurrao_ == alvoEmpurrao_) {  // settled (always, but for a change of push mid-pass)
+        const double g = gEmpurrao_;
+        for (std::size_t i = 0; i < n; ++i) x[i] = x[i] * g;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            gEmpurrao_ = gEmpurrao_ + (alvoEmpurrao_ - gEmpurrao_) * suaviza_;
+            x[i] = x[i] * gEmpurrao_;
+        }
     }
     if (saturar_)
         for (std::size_t i = 0; i < n; ++i) x[i] = saturar(x[i]);
@@ -137,20 +142,31 @@ R9_CLONES void Corrente::processarLimiteBloco(Par* x, std::size_t n) noexcept {
     if (saturar_)
         for (std::size_t i = 0; i < n; ++i) x[i] = clipar(x[i]);
     energiaAntesCorte_ += e[0] + e[1];
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = corte_[3].processar(corte_[2].processar(corte_[1].processar(corte_[0].processar(x[i]))));
+    {
+        // The sections as locals: their states stay in registers (x may not alias them).
+        Biquad b0 = corte_[0], b1 = corte_[1], b2 = corte_[2], b3 = corte_[3];
+        for (std::size_t i = 0; i < n; ++i) x[i] = b3.processar(b2.processar(b1.processar(b0.processar(x[i]))));
+        corte_[0] = b0;
+        corte_[1] = b1;
+        corte_[2] = b2;
+        corte_[3] = b3;
+    }
     limitador_.processarBloco(x, n);
     e = par(0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        medidor_.medir(x[i][0], x[i][1]);
-        e += x[i] * x[i];
-        if (++limpezaDepois_ == PERIODO_LIMPEZA) {
+    for (std::size_t i = 0; i < n; ++i) e += x[i] * x[i];
+    energiaSaida_ += e[0] + e[1];
+    // The output meter in pieces that end where the states are flushed.
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t k = std::min(n - i, static_cast<std::size_t>(PERIODO_LIMPEZA - limpezaDepois_));
+        medidor_.medirBloco(x + i, k);
+        i += k;
+        limpezaDepois_ += static_cast<int>(k);
+        if (limpezaDepois_ == PERIODO_LIMPEZA) {
             limpezaDepois_ = 0;
             medidor_.limparMinusculos();
             for (auto& b : corte_) b.limparMinusculos();
         }
     }
-    energiaSaida_ += e[0] + e[1];
 }
 
 double Corrente::reducaoDb() const noexcept {

@@ -6,6 +6,9 @@
 // meter or limiter.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+
 #include "master/Par.h"
 
 namespace master {
@@ -18,79 +21,72 @@ public:
     // Frame n reads the interval from input sample n - ATRASO to the next one.
     static constexpr int ATRASO = MEIA + TAPS2 / 4;
 
+    // Frames one call of the block forms takes at most.
+    static constexpr std::size_t BLOCO = 128;
+
     DetectorPico();
 
     void reset() noexcept;
 
-    // Largest absolute value of this frame's interval (both channels); raises the stored maximum.
+    // The value of each of n frames (n <= BLOCO): v[i] is the exact value of frame i's interval
+    // (both channels) when it exceeds `piso`, otherwise 0 (work that can only give values at or
+    // under `piso` is skipped). Leaves the stored maximum alone.
+    void medirBloco(const Par* x, std::size_t n, double piso, double* v) noexcept;
+    // For meters: raises the stored maximum exactly as medir() over the n frames would.
+    void acumularBloco(const Par* x, std::size_t n) noexcept {
+        double v[BLOCO];
+        medirBloco(x, n, maximo_, v);
+        for (std::size_t i = 0; i < n; ++i) maximo_ = std::max(maximo_, v[i]);
+    }
+
+    // One frame: its value (both channels); raises the stored maximum.
     double medir(double l, double r) noexcept {
-        empurrar(l, r);
-        const double v = valor(-1.0);
-        if (v > maximo_) maximo_ = v;
+        const Par x = par(l, r);
+        double v;
+        medirBloco(&x, 1, -1.0, &v);
+        maximo_ = std::max(maximo_, v);
         return v;
     }
-
-    // For the limiter: the exact value of this frame when it exceeds `limiar`, otherwise 0 (the
-    // second stage is skipped when a bound on it stays at or below `limiar`). Leaves the stored
-    // maximum alone.
+    // For the limiter: the exact value of this frame when it exceeds `limiar`, otherwise 0.
     double medirAcima(double l, double r, double limiar) noexcept {
-        empurrar(l, r);
-        if (cota() <= limiar) return 0.0;
-        const double v = valor(limiar);
-        return v > limiar ? v : 0.0;
+        const Par x = par(l, r);
+        double v;
+        medirBloco(&x, 1, limiar, &v);
+        return v;
     }
-
-    // For meters: raises the stored maximum exactly as medir() would, skipping the second stage
-    // when this frame cannot reach the maximum.
     void acumular(double l, double r) noexcept {
-        empurrar(l, r);
-        if (cota() <= maximo_) return;
-        const double v = valor(maximo_);
-        if (v > maximo_) maximo_ = v;
+        const Par x = par(l, r);
+        acumularBloco(&x, 1);
     }
 
     double maximo() const noexcept { return maximo_; }
 
     // Half-band coefficient k (0..MEIA-1): weight of the input samples k + 1/2 away.
-    double meiaBanda(int k) const noexcept { return c_[MEIA - 1 - k][0]; }
+    double meiaBanda(int k) const noexcept { return c_[k]; }
     // Second stage, phase p (1..3, at p/4 of the doubled interval), tap i (0..TAPS2-1).
-    double segundo(int p, int i) const noexcept { return g_[p - 1][i][0]; }
+    double segundo(int p, int i) const noexcept { return g_[p - 1][i]; }
 
 private:
-    void empurrar(double l, double r) noexcept {
-        // Input history (written twice, so the half-band reads contiguous values).
-        x_[px_] = x_[px_ + 2 * MEIA] = par(l, r);
-        px_ = px_ + 1 == 2 * MEIA ? 0 : px_ + 1;
-        const Par* x = x_ + px_;  // 2 * MEIA samples, oldest first
-        // Half-band value between the two middle samples, folded: the pairs sum first. Four
-        // partial sums keep the additions' dependency chains short.
-        Par h0 = par(0.0), h1 = par(0.0), h2 = par(0.0), h3 = par(0.0);
-        for (int k = 0; k < MEIA; k += 4) {
-            h0 += c_[k] * (x[k] + x[2 * MEIA - 1 - k]);
-            h1 += c_[k + 1] * (x[k + 1] + x[2 * MEIA - 2 - k]);
-            h2 += c_[k + 2] * (x[k + 2] + x[2 * MEIA - 3 - k]);
-            h3 += c_[k + 3] * (x[k + 3] + x[2 * MEIA - 4 - k]);
-        }
-        const Par h = (h0 + h1) + (h2 + h3);
-        // The doubled-rate history gets the older middle sample and the value after it.
-        u_[pu_] = u_[pu_ + U] = x[MEIA - 1];
-        u_[pu_ + 1] = u_[pu_ + 1 + U] = h;
-        pu_ = pu_ + 2 == U ? 0 : pu_ + 2;
-    }
-    // The value of this frame's interval; when it stays at or below `piso` the result may be any
-    // value at or below `piso` (the parabola is only worked out where it can matter).
-    double valor(double piso) const noexcept;
-    double cota() const noexcept;
+    // The work runs over groups of GRUPO frames (whole vectors; the frames past n of the last
+    // group are worked out from stale values and dropped).
+    static constexpr int GRUPO = 8;
+    static constexpr int PASSADO = 2 * MEIA;  // history kept before a block: input and half-band
+    static constexpr int CAP = PASSADO + 4 * static_cast<int>(BLOCO) + 4 * GRUPO;
 
-    static constexpr int U = TAPS2 + 2;  // doubled-rate history: the samples the second stage reads
-
-    Par c_[MEIA];              // half-band coefficients, outermost first (c_[MEIA-1] next to the middle)
-    Par g_[3][TAPS2];          // second stage: phase p/4, taps from oldest to newest
-    double cotaGanho_ = 1.0;   // bound on |any position| / max |doubled-rate history|
-    Par x_[4 * MEIA];
-    int px_ = 0;
-    Par u_[2 * U];
-    int pu_ = 0;
+    double c_[MEIA];           // half-band: weight of the samples k + 1/2 away
+    double g_[3][TAPS2];       // second stage: phase p/4, taps from oldest to newest
+    float cf_[MEIA];           // the same in single precision, for the sums
+    float gf_[3][TAPS2];
+    double cotaGanho_ = 1.0;   // bound on |any position| / max |doubled-rate samples read|
+    // Per channel, index i: input sample x[i] (exact, and rounded to float for the sums) and the
+    // half-band value h[i] between x[i] and x[i + 1]. The next input goes to index pos_; when the
+    // arrays fill up the last PASSADO values move to the front.
+    alignas(32) double x_[2][CAP];
+    alignas(32) float xf_[2][CAP];
+    alignas(32) float h_[2][CAP];
+    // Per channel, positions 1 to 7 of each frame of the block being worked out.
+    alignas(32) float p_[2][POSICOES][BLOCO + GRUPO];
+    int pos_ = PASSADO;
     double maximo_ = 0.0;
 };
 

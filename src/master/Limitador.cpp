@@ -18,15 +18,10 @@ void Limitador::preparar(double fs, double teto) {
 
 void Limitador::reset() noexcept {
     detector_.reset();
-    frente_ = tamanho_ = 0;
-    n_ = 0;
-    retido_ = 1.0;
+    e_ = Estado{};
     std::fill(anel_.begin(), anel_.end(), 1.0);
-    somaAnel_ = static_cast<double>(A_);
-    posAnel_ = 0;
+    e_.somaAnel = static_cast<double>(A_);
     std::fill(atraso_.begin(), atraso_.end(), par(0.0));
-    posAtraso_ = 0;
-    ganho_ = 1.0;
 }
 
 void Limitador::processar(double& l, double& r) noexcept {
@@ -39,49 +34,53 @@ void Limitador::processar(double& l, double& r) noexcept {
 R9_CLONES void Limitador::processarBloco(Par* x, std::size_t n) noexcept {
     // Required gain of each frame (1 when its peak stays at or below the ceiling).
     double q[BLOCO];
-    for (std::size_t i = 0; i < n; ++i) q[i] = exigido(detector_.medirAcima(x[i][0], x[i][1], C_));
-    for (std::size_t i = 0; i < n; ++i) {
-        double l = x[i][0], r = x[i][1];
-        aplicar(q[i], l, r);
-        x[i] = par(l, r);
-    }
-}
+    detector_.medirBloco(x, n, C_, q);
 
-void Limitador::aplicar(double q, double& l, double& r) noexcept {
+    // The state as a local over the block (the compiler keeps it in registers: the arrays
+    // written below cannot change it).
+    Estado e = e_;
+    Exigencia* const fila = fila_.data();
     const std::size_t cap = fila_.size();
     auto indice = [cap](std::size_t i) { return i >= cap ? i - cap : i; };  // i < 2 cap
+    double* const anel = anel_.data();
+    Par* const atraso = atraso_.data();
+    const int A = A_, D = A_ + DetectorPico::ATRASO;
+    const double rc = rc_;
 
-    // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones from
-    // the front.
-    while (tamanho_ > 0 && fila_[indice(frente_ + tamanho_ - 1)].ganho >= q) --tamanho_;
-    fila_[indice(frente_ + tamanho_)] = {n_, q};
-    ++tamanho_;
-    while (tamanho_ > 0 && fila_[frente_].quadro <= n_ - (A_ + 1)) {
-        frente_ = indice(frente_ + 1);
-        --tamanho_;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double exige = exigido(q[i]);
+        // Minimum over the last A + 1 frames: drop dominated entries from the back, stale ones
+        // from the front.
+        while (e.tamanho > 0 && fila[indice(e.frente + e.tamanho - 1)].ganho >= exige) --e.tamanho;
+        fila[indice(e.frente + e.tamanho)] = {e.n, exige};
+        ++e.tamanho;
+        while (e.tamanho > 0 && fila[e.frente].quadro <= e.n - (A + 1)) {
+            e.frente = indice(e.frente + 1);
+            --e.tamanho;
+        }
+        const double minimo = fila[e.frente].ganho;
+
+        // Instant attack, exponential release.
+        if (minimo < e.retido)
+            e.retido = minimo;
+        else
+            e.retido = rc * e.retido + (1.0 - rc) * minimo;
+
+        // Box average of the last A held gains.
+        e.somaAnel = e.somaAnel + e.retido - anel[e.posAnel];
+        anel[e.posAnel] = e.retido;
+        e.posAnel = e.posAnel + 1 == A ? 0 : e.posAnel + 1;
+        e.ganho = std::min(e.somaAnel / A, 1.0);
+
+        // A delay of A frames plus the detector's brings the detected positions under the
+        // averaged gain.
+        const Par saida = atraso[e.posAtraso];
+        atraso[e.posAtraso] = x[i];
+        e.posAtraso = e.posAtraso + 1 == D ? 0 : e.posAtraso + 1;
+        x[i] = par(e.ganho * saida[0], e.ganho * saida[1]);
+        ++e.n;
     }
-    const double minimo = fila_[frente_].ganho;
-
-    // Instant attack, exponential release.
-    if (minimo < retido_)
-        retido_ = minimo;
-    else
-        retido_ = rc_ * retido_ + (1.0 - rc_) * minimo;
-
-    // Box average of the last A held gains.
-    somaAnel_ = somaAnel_ + retido_ - anel_[posAnel_];
-    anel_[posAnel_] = retido_;
-    posAnel_ = posAnel_ + 1 == A_ ? 0 : posAnel_ + 1;
-    ganho_ = std::min(somaAnel_ / A_, 1.0);
-
-    // A delay of A frames plus the detector's brings the detected positions under the averaged
-    // gain.
-    const Par saida = atraso_[posAtraso_];
-    atraso_[posAtraso_] = par(l, r);
-    posAtraso_ = posAtraso_ + 1 == A_ + DetectorPico::ATRASO ? 0 : posAtraso_ + 1;
-    l = ganho_ * saida[0];
-    r = ganho_ * saida[1];
-    ++n_;
+    e_ = e;
 }
 
 }  // namespace master

@@ -23,17 +23,16 @@ public:
     void processar(double& l, double& r) noexcept;
     // The same over n frames in place (n <= BLOCO): the detector runs over the whole block first
     // (it depends only on the input), then the gain; identical results, shorter dependency chains.
-    static constexpr std::size_t BLOCO = 128;
+    static constexpr std::size_t BLOCO = DetectorPico::BLOCO;
     void processarBloco(Par* x, std::size_t n) noexcept;
 
     int antecipacao() const noexcept { return A_; }
     double teto() const noexcept { return teto_; }
     double tetoLinear() const noexcept { return C_; }
-    double ganho() const noexcept { return ganho_; }  // gain applied to the last output frame
+    double ganho() const noexcept { return e_.ganho; }  // gain applied to the last output frame
 
 private:
     double exigido(double p) const noexcept { return p > C_ ? C_ / p : 1.0; }
-    void aplicar(double q, double& l, double& r) noexcept;
 
     struct Exigencia {
         std::int64_t quadro;
@@ -47,15 +46,20 @@ private:
     DetectorPico detector_;
     // Monotonic queue in a ring of A + 2 slots (it never holds more than A + 1 entries).
     std::vector<Exigencia> fila_;
-    std::size_t frente_ = 0, tamanho_ = 0;
-    double retido_ = 1;
-    std::vector<double> anel_;
-    double somaAnel_ = 0;
-    int posAnel_ = 0;
-    std::vector<Par> atraso_;
-    int posAtraso_ = 0;
-    std::int64_t n_ = 0;
-    double ganho_ = 1;
+    std::vector<double> anel_;   // the last A held gains
+    std::vector<Par> atraso_;    // delay line
+    // Where the queue, the ring and the delay line stand, the held gain and the output gain; a
+    // block copies it into a local and back.
+    struct Estado {
+        std::size_t frente = 0, tamanho = 0;
+        double retido = 1;
+        double somaAnel = 0;
+        int posAnel = 0;
+        int posAtraso = 0;
+        std::int64_t n = 0;
+        double ganho = 1;
+    };
+    Estado e_;
 };
 
 }  // namespace master

@@ -64,6 +64,26 @@ void Medidor::preparar(double fs) {
     }
 }
 
+R9_CLONES void Medidor::medirBloco(const Par* x, std::size_t n) noexcept {
+    // Filters and sum as locals between the steps: they stay in registers.
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t k = std::min(n - i, hop_ - conta_);
+        Biquad k1 = k1_, k2 = k2_;
+        double soma = soma_;
+        for (std::size_t j = i; j < i + k; ++j) {
+            const Par y = k2.processar(k1.processar(x[j]));
+            const Par q = y * y;
+            soma += q[0] + q[1];
+        }
+        k1_ = k1;
+        k2_ = k2;
+        soma_ = soma;
+        conta_ += k;
+        i += k;
+        if (conta_ == hop_) fecharPasso();
+    }
+}
+
 void Medidor::fecharPasso() noexcept {
     passos_.push_back(soma_ / static_cast<double>(hop_));
     soma_ = 0;

@@ -22,6 +22,8 @@ public:
         soma_ += q[0] + q[1];
         if (++conta_ == hop_) fecharPasso();
     }
+    // The same over n frames.
+    void medirBloco(const Par* x, std::size_t n) noexcept;
     double integrado() const;       // LUFS; -70 when no block passes the gates
     double faixaDinamica() const;   // LU; 0 with fewer than two gated short-term values
     void limparMinusculos() noexcept {

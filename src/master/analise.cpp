@@ -48,10 +48,16 @@ struct Analisador::Estado {
 
     template <class T>
     R9_CLONES void acumular(const T* l, const T* r, std::size_t n) {
+        // The true peak over blocks of frames (its work runs across frames).
+        for (std::size_t ini = 0; ini < n; ini += DetectorPico::BLOCO) {
+            const std::size_t k = std::min(DetectorPico::BLOCO, n - ini);
+            Par x[DetectorPico::BLOCO];
+            for (std::size_t i = 0; i < k; ++i) x[i] = par(l[ini + i], r[ini + i]);
+            detector.acumularBloco(x, k);
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const double xl = l[i], xr = r[i];
             medidor.medir(xl, xr);
-            detector.acumular(xl, xr);
 
             const double m = (xl + xr) * 0.5;
             const Par a = f.e0.processar(par(m));            // band 0, HP 60

@@ -147,24 +147,27 @@ public:
         k_ = 0;
         pico_.reset();
     }
+    // n <= Limitador::BLOCO.
     R9_CLONES void por(const Par* x, std::size_t n) {
         for (std::size_t j = 0; j < n; ++j) {
             const float a = static_cast<float>(x[j][0]), b = static_cast<float>(x[j][1]);
+            y_[j] = par(a, b);
             l_[k_] = a;
             r_[k_] = b;
-            pico_.acumular(a, b);
             if (++k_ == PEDACO) {
                 if (d_) d_->escrever(l_.data(), r_.data(), k_);
                 k_ = 0;
             }
         }
+        pico_.acumularBloco(y_, n);
     }
     // The rest to the destination, the intervals after the last sample to the detector; returns
     // the true peak (linear).
     double terminar() {
         if (k_ > 0 && d_) d_->escrever(l_.data(), r_.data(), k_);
         k_ = 0;
-        for (int i = 0; i < DetectorPico::ATRASO; ++i) pico_.acumular(0.0, 0.0);
+        const Par zeros[DetectorPico::ATRASO] = {};
+        pico_.acumularBloco(zeros, DetectorPico::ATRASO);
         return pico_.maximo();
     }
 
@@ -172,6 +175,7 @@ private:
     Destino* d_;
     std::vector<float> l_, r_;
     std::size_t k_ = 0;
+    Par y_[Limitador::BLOCO];  // the block as delivered (float values), for the detector
     DetectorPico pico_;
 };
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <vector>
 
 #include "master/analise.h"
 #include "sinais.h"
@@ -153,15 +155,20 @@ TEST(DetectorPico, AtrasoDoDetector) {
 
 TEST(DetectorPico, CaminhosRapidosIguaisAoExato) {
     // Music-like and noisy material at several levels: acumular() keeps exactly the maximum of
-    // medir(), and medirAcima() returns medir()'s value whenever it exceeds the threshold.
+    // medir(), medirAcima() returns medir()'s value whenever it exceeds the threshold, and the
+    // block forms over blocks of any size (1 to BLOCO, the history moving to the front of its
+    // arrays now and then) give the same values and maximum.
+    constexpr std::size_t tamanhos[] = {1, 7, master::DetectorPico::BLOCO, 33, 2, 64, 127, 9, 100};
     for (double nivel : {0.05, 0.5, 1.3}) {
         auto s = sinais::musica(44100, 3, nivel);
         auto ru = sinais::ruido(nivel, s.size(), 3);
         for (std::size_t i = 0; i < s.size(); i += 2) s.r[i] = ru[i];
-        master::DetectorPico exato, acumula, acima;
+        master::DetectorPico exato, acumula, acima, blocos, acumulaBlocos;
         const double limiar = 0.8 * nivel;
+        std::vector<double> valores(s.size());
         for (std::size_t i = 0; i < s.size(); ++i) {
             const double v = exato.medir(s.l[i], s.r[i]);
+            valores[i] = v;
             acumula.acumular(s.l[i], s.r[i]);
             const double a = acima.medirAcima(s.l[i], s.r[i], limiar);
             if (v > limiar)
@@ -169,7 +176,17 @@ TEST(DetectorPico, CaminhosRapidosIguaisAoExato) {
             else
                 ASSERT_EQ(a, 0.0) << i;
         }
+        std::vector<master::Par> x(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) x[i] = master::par(s.l[i], s.r[i]);
+        double v[master::DetectorPico::BLOCO];
+        for (std::size_t i = 0, t = 0; i < s.size(); i += tamanhos[t], t = (t + 1) % std::size(tamanhos)) {
+            const std::size_t k = std::min(tamanhos[t], s.size() - i);
+            blocos.medirBloco(x.data() + i, k, limiar, v);
+            for (std::size_t j = 0; j < k; ++j) ASSERT_EQ(v[j], valores[i + j] > limiar ? valores[i + j] : 0.0) << i + j;
+            acumulaBlocos.acumularBloco(x.data() + i, k);
+        }
         EXPECT_EQ(acumula.maximo(), exato.maximo()) << nivel;
+        EXPECT_EQ(acumulaBlocos.maximo(), exato.maximo()) << nivel;
         EXPECT_GT(exato.maximo(), 0.0);
     }
 }
