@@ -24,6 +24,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace {
 
 std::string dec(double x, int casas = 1) { return texto::comVirgula(texto::fixo(x, casas)); }
@@ -97,6 +99,7 @@ public:
         lidos_ += k;
         return k;
     }
+    std::size_t quadrosPrevistos() const override { return leitor_.quadrosPrevistos(); }
 
 private:
     std::string caminho_;
@@ -111,7 +114,8 @@ private:
 // bytes are always those of the whole-file writer); the target is replaced only by concluir().
 class DestinoWav final : public master::Destino {
 public:
-    explicit DestinoWav(const std::string& caminho) : arquivo_(caminho) {}
+    // `mostrar`: progress on standard error (a terminal), redrawn when the whole percent changes.
+    DestinoWav(const std::string& caminho, bool mostrar) : arquivo_(caminho), mostrar_(mostrar) {}
 
     void comecar(std::size_t quadros) override {
         wav::tamanho(quadros, 2);  // too big for a WAV: refused before anything is written
@@ -125,6 +129,22 @@ public:
         escritor_->converter(canais_, n, bytes_);
         arquivo_.escreverEm(posicao_, bytes_.data(), bytes_.size());
         posicao_ += bytes_.size();
+    }
+    void progresso(int passada, double fracao) override {
+        if (!mostrar_) return;
+        const int pct = static_cast<int>(fracao * 100);
+        if (passada == passada_ && pct == pct_) return;
+        passada_ = passada;
+        pct_ = pct;
+        if (passada == 0)
+            std::fprintf(stderr, "\r  ouvindo %3d%%   ", pct);
+        else
+            std::fprintf(stderr, "\r  passada %d pela corrente %3d%%   ", passada, pct);
+        std::fflush(stderr);
+    }
+    // Clears the progress line.
+    void apagarProgresso() const {
+        if (mostrar_ && passada_ >= 0) std::fprintf(stderr, "\r%*s\r", 40, "");
     }
     // The header with the final sizes, then the file in place of the target. Returns the frames.
     std::uint64_t concluir() {
@@ -141,6 +161,8 @@ private:
     decod::Canais canais_{2};
     std::vector<std::uint8_t> bytes_;
     std::uint64_t posicao_ = 44;
+    bool mostrar_;
+    int passada_ = -1, pct_ = -1;
 };
 
 int rodarMaster(const cli::Args& args) {
@@ -161,14 +183,19 @@ int rodarMaster(const cli::Args& args) {
     // replay from a temporary file beyond a few minutes).
     cli::conferirEntrada(pos[0]);
     FonteArquivo entrada(pos[0]);
-    DestinoWav destino(saida);
+    DestinoWav destino(saida, isatty(STDERR_FILENO) != 0);
     std::cerr << "R9 Oduvir: ouvindo e masterizando a música…\n";
     master::Resultado info;
     try {
         info = master::masterizarFluxo(entrada, destino, decod::TAXA, alvo.lufs, alvo.teto);
     } catch (const std::bad_alloc&) {
+        destino.apagarProgresso();
         throw std::runtime_error("memória insuficiente para masterizar esta música");
+    } catch (...) {
+        destino.apagarProgresso();
+        throw;
     }
+    destino.apagarProgresso();
     const std::uint64_t quadros = destino.concluir();
     std::cerr << "R9 Oduvir: pronto em " << info.busca.empurroes.size() << " passadas pela corrente.\n";
 

@@ -374,10 +374,14 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
         leitura.voltar();
         Analisador analisador(fs);
         std::vector<float> l(PEDACO), r(PEDACO);
+        const std::size_t previstos = entrada.quadrosPrevistos();
         while (const std::size_t k = leitura.pegar(l.data(), r.data(), PEDACO)) {
             analisador.acumular(l.data(), r.data(), k);
             n += k;
+            if (saida && previstos)
+                saida->progresso(0, std::min(1.0, static_cast<double>(n) / static_cast<double>(previstos)));
         }
+        if (saida) saida->progresso(0, 1.0);
         res.antes = analisador.resultado();
     }
     res.ajustes.teto = teto;
@@ -408,8 +412,10 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
         saidas = std::make_unique<SaidasDiretas>(saida, n);
     }
     bool gravado = false;
+    int passadas = 0;
 
     auto passada = [&](double empurrao) {
+        ++passadas;
         c.ajustes.empurraoDb = empurrao;
         c.preparar(fs);
         if (gravado)
@@ -441,7 +447,10 @@ Resultado masterizar(Fonte& entrada, GuardaMemoria* emMemoria, Destino* saida, d
                 const std::size_t de = ini >= lat ? 0 : lat - ini;
                 saidas->gravar(bloco + de, k - de);
             }
+            if (saida && (ini / Limitador::BLOCO) % 512 == 0)
+                saida->progresso(passadas, static_cast<double>(ini) / static_cast<double>(total));
         }
+        if (saida) saida->progresso(passadas, 1.0);
         saidas->terminar();
         gravado = true;
         return c.medidor().integrado();

@@ -82,6 +82,8 @@ public:
     virtual void voltar() = 0;
     // The next up to `max` frames (max > 0) into `l` and `r`; 0 at the end.
     virtual std::size_t ler(float* l, float* r, std::size_t max) = 0;
+    // The frames the source expects to give, for progress only (0: not known).
+    virtual std::size_t quadrosPrevistos() const { return 0; }
 };
 
 // Where the master goes: `comecar`, then every frame in order. A master too long to keep until the
@@ -93,6 +95,10 @@ public:
     // `quadros` frames will follow.
     virtual void comecar(std::size_t quadros) = 0;
     virtual void escrever(const float* l, const float* r, std::size_t n) = 0;
+    // How far the work is: `passada` 0 is the listening (the analysis), 1 and on the passes through
+    // the chain; `fracao` grows from 0 to 1 within each (the listening's only when the source
+    // expects a length).
+    virtual void progresso(int /*passada*/, double /*fracao*/) {}
 };
 
 // Masters the stereo stream of `entrada` at fs Hz to the loudness `alvo` with the true-peak ceiling

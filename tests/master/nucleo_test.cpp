@@ -293,9 +293,10 @@ TEST(Masterizar, ReusoDaPrimeiraPassadaEhExato) {
 // A source that gives its frames in uneven pieces, and a destination that keeps what it is handed.
 struct FontePedacos final : master::Fonte {
     const sinais::Estereo& s;
-    std::size_t pos = 0, vez = 0;
+    std::size_t pos = 0, vez = 0, previstos = 0;
     int voltas = 0;
     explicit FontePedacos(const sinais::Estereo& e) : s(e) {}
+    std::size_t quadrosPrevistos() const override { return previstos; }
     void voltar() override {
         pos = 0;
         ++voltas;
@@ -314,6 +315,8 @@ struct DestinoGuardado final : master::Destino {
     std::vector<float> l, r;
     std::size_t anunciados = 0;
     int vezes = 0;
+    std::vector<std::pair<int, double>> progressos;
+    void progresso(int passada, double fracao) override { progressos.emplace_back(passada, fracao); }
     void comecar(std::size_t quadros) override {
         l.clear();
         r.clear();
@@ -353,6 +356,44 @@ TEST(Masterizar, EmFluxoIgualAoEmMemoria) {
         EXPECT_EQ(destino.l, memoria.l);
         EXPECT_EQ(destino.r, memoria.r);
         EXPECT_EQ(master::relatorio(resFluxo), master::relatorio(res));
+    }
+}
+
+TEST(Masterizar, ProgressoDeCadaPassada) {
+    // The listening, then each pass in order, each growing to exactly 1, never beyond; the
+    // listening's fractions come only from a source that expects a length (here a wrong one: the
+    // fraction stops at 1 instead of passing it).
+    const double fs = 44100;
+    const auto in = sinais::musica(fs, 4, 0.3);
+    for (const std::size_t previstos : {std::size_t{0}, in.size(), in.size() / 2}) {
+        SCOPED_TRACE(previstos);
+        FontePedacos fonte(in);
+        fonte.previstos = previstos;
+        DestinoGuardado destino;
+        const auto res = master::masterizarFluxo(fonte, destino, fs, -8, -1);
+        const int passadas = static_cast<int>(res.busca.empurroes.size());
+        ASSERT_FALSE(destino.progressos.empty());
+        EXPECT_EQ(destino.progressos.front().first, 0);
+        EXPECT_EQ(destino.progressos.back(), std::make_pair(passadas, 1.0));
+        int fins = 0;
+        for (std::size_t i = 0; i < destino.progressos.size(); ++i) {
+            const auto [p, f] = destino.progressos[i];
+            EXPECT_GE(f, 0.0);
+            EXPECT_LE(f, 1.0);
+            if (i == 0) continue;
+            const auto [p0, f0] = destino.progressos[i - 1];
+            if (p == p0) {
+                EXPECT_GE(f, f0);
+            } else {
+                EXPECT_EQ(p, p0 + 1);  // the one before ended the previous stage at 1
+                EXPECT_EQ(f0, 1.0);
+                ++fins;
+            }
+        }
+        EXPECT_EQ(fins, passadas);
+        if (previstos == 0) {
+            EXPECT_EQ(destino.progressos.front(), std::make_pair(0, 1.0));  // no length: done at once
+        }
     }
 }
 
