@@ -14,6 +14,18 @@ namespace {
 // Frame at which something scheduled for time t takes effect: ceil(t * rate), in double.
 std::int64_t quadroDe(double t, float sr) { return static_cast<std::int64_t>(std::ceil(t * static_cast<double>(sr))); }
 
+// The throwing forms: the refusal `r` of `chamada` ("start de", "stop de") on a node of kind
+// `tipo` as its exception; `estado` says what the state refusal was.
+void lancar(Recusa r, const char* chamada, const char* tipo, const char* estado) {
+    if (r == Recusa::nenhuma) return;  // the text is made only for a refusal
+    const std::string onde = std::string(chamada) + " " + tipo + ": ";
+    switch (r) {
+        case Recusa::naoFinito: throw TypeError(onde + "tempo não finito");
+        case Recusa::foraDeFaixa: throw RangeError(onde + "tempo negativo");
+        default: throw InvalidStateError(onde + estado);
+    }
+}
+
 }  // namespace
 
 Recusa AudioScheduledSourceNode::start(std::nothrow_t, double when) noexcept {
@@ -38,23 +50,9 @@ Recusa AudioScheduledSourceNode::stop(std::nothrow_t, double when) noexcept {
     return Recusa::nenhuma;
 }
 
-void AudioScheduledSourceNode::start(double when) {
-    switch (start(std::nothrow, when)) {
-        case Recusa::nenhuma: return;
-        case Recusa::naoFinito: throw TypeError(std::string("start de ") + typeName() + ": tempo não finito");
-        case Recusa::foraDeFaixa: throw RangeError(std::string("start de ") + typeName() + ": tempo negativo");
-        default: throw InvalidStateError(std::string("start de ") + typeName() + ": já iniciado");
-    }
-}
+void AudioScheduledSourceNode::start(double when) { lancar(start(std::nothrow, when), "start de", typeName(), "já iniciado"); }
 
-void AudioScheduledSourceNode::stop(double when) {
-    switch (stop(std::nothrow, when)) {
-        case Recusa::nenhuma: return;
-        case Recusa::naoFinito: throw TypeError(std::string("stop de ") + typeName() + ": tempo não finito");
-        case Recusa::foraDeFaixa: throw RangeError(std::string("stop de ") + typeName() + ": tempo negativo");
-        default: throw InvalidStateError(std::string("stop de ") + typeName() + ": antes de start");
-    }
-}
+void AudioScheduledSourceNode::stop(double when) { lancar(stop(std::nothrow, when), "stop de", typeName(), "antes de start"); }
 
 void AudioScheduledSourceNode::resetScheduling() noexcept {
     onended_ = nullptr;
