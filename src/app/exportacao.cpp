@@ -18,11 +18,11 @@ WavExportado gravar(motor::Audio audio, const projeto::Projeto& p, const motor::
     WavExportado r;
     r.taxa = audio.taxa;
     r.segundosRender = audio.segundos();
+    // Cut where the range ends (the tail is left out), then written and measured as it is.
     const double corte = (fimPedido(p, o) - o.ini) * 240.0 / p.bpm;
-    r.bytes = wav::pcm16(audio.canais, audio.taxa, corte);
-    // Measured over what was written, in place.
     r.quadros = std::min(audio.quadros(), static_cast<std::size_t>(std::floor(corte * audio.taxa + 0.5)));
     for (auto& c : audio.canais) c.resize(r.quadros);
+    r.bytes = wav::pcm16(audio.canais, audio.taxa);
     r.analise = motor::analisar(audio);
     return r;
 }
