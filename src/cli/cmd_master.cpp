@@ -52,23 +52,6 @@ std::string linhaMedidas(const master::Analise& m) {
     return dec(m.lufs) + " LUFS · pico " + dec(m.picoReal) + " dB · faixa " + dec(m.lra) + " LU";
 }
 
-// The report file: the figures with two decimals, rounded as the mastering core's own text and
-// the screen round them.
-nlohmann::ordered_json relatorioJson(const master::Resultado& r) {
-    auto d2 = [](double x) { return std::strtod(texto::fixo(x, 2).c_str(), nullptr); };
-    auto medidas = [&](const master::Analise& a) {
-        return nlohmann::ordered_json{{"lufs", d2(a.lufs)}, {"picoReal", d2(a.picoReal)}, {"lra", d2(a.lra)}};
-    };
-    const master::Ajustes& j = r.ajustes;
-    return {{"antes", medidas(r.antes)},
-            {"depois", medidas(r.depois)},
-            {"ajustes",
-             {{"entradaDb", d2(j.entradaDb)}, {"empurraoDb", d2(j.empurraoDb)}, {"graveDb", d2(j.graveDb)},
-              {"medioDb", d2(j.medioDb)}, {"agudoDb", d2(j.agudoDb)}, {"forca", d2(j.forca)},
-              {"graveMono", j.graveMono}, {"saturacao", d2(j.saturacao)}, {"largura", d2(j.largura)}}},
-            {"motivos", r.motivos}};
-}
-
 // The input file read block by block (twice: the analysis and the first pass), each block checked
 // as it arrives; the first two channels, or the one channel twice.
 class FonteArquivo final : public master::Fonte {
@@ -202,7 +185,8 @@ int rodarMaster(const cli::Args& args) {
     std::string erroRelatorio;
     if (!relatorio.empty()) {
         try {
-            const std::string texto = relatorioJson(info).dump(2) + "\n";
+            // The core's report, laid out for reading.
+            const std::string texto = nlohmann::ordered_json::parse(master::relatorio(info)).dump(2) + "\n";
             cli::gravarArquivo(relatorio, texto.data(), texto.size());
         } catch (const std::exception& e) {
             erroRelatorio = e.what();

@@ -505,8 +505,4 @@ std::string relatorio(const Resultado& res) {
     return t;
 }
 
-std::string masterizarNucleo(float* l, float* r, std::size_t n, double fs, double alvo, double teto) {
-    return relatorio(masterizarSinal(l, r, n, fs, alvo, teto));
-}
-
 }  // namespace master

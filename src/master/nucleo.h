@@ -127,7 +127,5 @@ Resultado masterizarSinal(float* l, float* r, std::size_t n, double fs, double a
 // The report as JSON text, numbers with two decimals.
 std::string relatorio(const Resultado& res);
 
-// The whole entry: master in place and return the report text.
-std::string masterizarNucleo(float* l, float* r, std::size_t n, double fs, double alvo, double teto);
 
 }  // namespace master
