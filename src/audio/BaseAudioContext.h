@@ -82,9 +82,10 @@ public:
     }
 
     // Fills the pool of node kind T with n recycled nodes ahead of time, so that creating per-note
-    // nodes while rendering does not allocate. T is one of the node classes above.
+    // nodes while rendering does not allocate. T is one of the node classes above. `ligacoes`: room
+    // for that many connections into each (AudioNode::reservarLigacoes), when more than the default.
     template <class T>
-    void reserve(std::size_t n);
+    void reserve(std::size_t n, std::size_t ligacoes = 0);
 
     // Render the next quantum: runs the per-quantum hook, renders every node once (in an order where
     // each node follows its inputs; a connection that closes a cycle carries the previous quantum),
@@ -260,13 +261,14 @@ T* BaseAudioContext::criar(std::nothrow_t, const typename T::Options& o) noexcep
 }
 
 template <class T>
-void BaseAudioContext::reserve(std::size_t n) {
+void BaseAudioContext::reserve(std::size_t n, std::size_t ligacoes) {
     Pool& p = pool(std::type_index(typeid(T)));
     const std::uint32_t idx = static_cast<std::uint32_t>(&p - pools_.data());
     p.total += n;
     p.livres.reserve(std::max(p.livres.capacity(), p.total));
     for (std::size_t i = 0; i < n; ++i) {
         auto u = std::make_unique<T>(*this, typename T::Options{});
+        if (ligacoes) u->reservarLigacoes(ligacoes);
         u->tipoPool_ = idx;
         u->ativo_ = false;
         p.livres.push_back(u.get());

@@ -122,7 +122,8 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
         const std::size_t k = o.reserva;
         ctx.reserve<audio::OscillatorNode>(k);
         ctx.reserve<audio::GainNode>(k * 2);
-        ctx.reserve<audio::BiquadFilterNode>(k);
+        // A note's filter takes every unison voice (render code cannot make room later).
+        ctx.reserve<audio::BiquadFilterNode>(k, Sintese::MAX_ONDAS_NO_FILTRO);
         ctx.reserve<audio::AudioBufferSourceNode>(k);
     }
 }

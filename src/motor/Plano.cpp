@@ -34,7 +34,7 @@ Sintese sintese(const projeto::Som& s) {
               : f == "tabela" ? Forma::tabela
                               : Forma::serra;
     r.pos = std::clamp(fin(s.pos, 0.5), 0.0, 1.0);
-    r.vozes = std::clamp(fin(s.vozes, 1), 1.0, 16.0);
+    r.vozes = std::clamp(fin(s.vozes, 1), 1.0, static_cast<double>(Sintese::MAX_VOZES));
     r.det = std::clamp(fin(s.det, 0), -1200.0, 1200.0);
     r.sub = std::clamp(fin(s.sub, 0), 0.0, 4.0);
     r.env = std::clamp(fin(s.env, 0), 0.0, 20000.0);

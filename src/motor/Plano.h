@@ -25,6 +25,9 @@ enum class Forma : std::uint8_t { seno, quadrada, serra, triangulo, tabela };
 struct Sintese {
     Forma forma = Forma::serra;
     double pos = 0.5, vozes = 1, det = 0, sub = 0, env = 0, decai = 0.1;
+    // Unison voices at most, each up to two wavetable waves into the note's filter.
+    static constexpr int MAX_VOZES = 16;
+    static constexpr int MAX_ONDAS_NO_FILTRO = MAX_VOZES * 2;
     double corte = 1000, reso = 1, ataque = 0.005, solta = 0.1, nivel = 0.5;
 };
 

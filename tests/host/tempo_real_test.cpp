@@ -179,6 +179,28 @@ TEST(TempoReal, ComandosNaoAlocamNoRender) {
              c.publicar();
              c.rodar(bar);
          }},
+        {"synth de 16 vozes em duas ondas da tabela",
+         [&](Cena& c) {
+             projeto::Faixa f = projeto::faixaNova("synth", 7);
+             projeto::Som s = f.som.value_or(projeto::Som{});
+             s.forma = "tabela";
+             s.pos = 0.3;  // between two frames: both sound
+             s.vozes = 16;
+             s.det = 20;
+             f.som = s;
+             projeto::Clipe k = projeto::clipeNovo(f, 24, 8);
+             k.notas = std::vector<projeto::Nota>{};
+             for (int t = 32; t < 64; t += 4) {  // from the bar being played on (the scene is past bar 26)
+                 projeto::Nota n;
+                 n.p = 48;
+                 n.t = t;
+                 k.notas->push_back(n);
+             }
+             f.clipes.push_back(k);
+             c.p.faixas.push_back(f);
+             c.publicar();
+             c.rodar(bar);
+         }},
         {"plano com efeitos novos",
          [&](Cena& c) {
              for (const char* tipo : {"reverb", "utility", "eco", "filtro", "limite"}) {
