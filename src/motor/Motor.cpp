@@ -1,6 +1,7 @@
 // Construction, master chain, returns, channel strips and the mix.
 #include "motor/Motor.h"
 
+#include "projeto/normalizar.h"
 #include "projeto/teoria.h"
 
 #include <algorithm>
@@ -113,8 +114,9 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     fontes_.reserve(512);
     pendentes_.reserve(8192);
     log_.reserve(1024);
-    fila_.reserve(64);
-    tocandoVivo_.reserve(64);
+    // One queued launch and one playing clip per track, for as many tracks as a project holds.
+    fila_.reserve(projeto::MAX_FAIXAS);
+    tocandoVivo_.reserve(projeto::MAX_FAIXAS);
 
     // The wavetables are built here, so render code only reads them.
     for (int q = 0; q < 8; ++q) onda(q);
