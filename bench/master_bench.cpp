@@ -120,20 +120,28 @@ void BM_masterizarSetePassadas(benchmark::State& st) {
 }
 BENCHMARK(BM_masterizarSetePassadas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One pass of the chain per frame over 60 s: music (0) against music then long silence (1). The
-// two must cost about the same per frame.
+// One pass of the chain over 60 s, as a master's pass runs it (the stages before the push frame by
+// frame, the rest block by block): music (0) against music then long silence (1). The two must
+// cost about the same per frame.
 void BM_correnteSilencio(benchmark::State& st) {
     const auto& m = cancao();
     const std::size_t n = static_cast<std::size_t>(60 * FS);
     const std::size_t som = st.range(0) == 0 ? n : static_cast<std::size_t>(2 * FS);
     master::Corrente c;
     c.ajustes.entradaDb = 6;
+    master::Par bloco[master::Limitador::BLOCO];
     for (auto _ : st) {
         c.preparar(FS);
-        for (std::size_t i = 0; i < n; ++i) {
-            double l = i < som ? m.l[i] : 0.0, r = i < som ? m.r[i] : 0.0;
-            c.processar(l, r);
-            benchmark::DoNotOptimize(l);
+        for (std::size_t ini = 0; ini < n; ini += master::Limitador::BLOCO) {
+            const std::size_t k = std::min(master::Limitador::BLOCO, n - ini);
+            for (std::size_t j = 0; j < k; ++j) {
+                const std::size_t i = ini + j;
+                double l = i < som ? m.l[i] : 0.0, r = i < som ? m.r[i] : 0.0;
+                c.processarAntes(l, r);
+                bloco[j] = master::par(l, r);
+            }
+            c.processarLimiteBloco(bloco, k);
+            benchmark::DoNotOptimize(bloco);
         }
     }
     st.counters["quadros/s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
