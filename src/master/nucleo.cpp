@@ -88,28 +88,28 @@ private:
 // Frames read from the source, and handed to the destination, at a time.
 constexpr std::size_t PEDACO = 8192;
 
-// Reads a source in the counts asked for, whatever sizes it gives them in; non-finite samples
-// become silence.
+// Reads a source in the counts asked for, whatever sizes it gives them in, straight into the
+// caller's arrays; non-finite samples become silence.
 class Leitura {
 public:
-    explicit Leitura(Fonte& f) : f_(f), l_(PEDACO), r_(PEDACO) {}
+    explicit Leitura(Fonte& f) : f_(f) {}
 
     // Starts the source again from its first frame.
     void voltar() {
         f_.voltar();
-        pos_ = fim_ = 0;
         acabou_ = false;
     }
     // The next k frames into l and r, silence past the source's end; returns the frames the
     // source had.
     std::size_t pegar(float* l, float* r, std::size_t k) {
         std::size_t feito = 0;
-        while (feito < k) {
-            if (pos_ == fim_ && !encher()) break;
-            const std::size_t m = std::min(k - feito, fim_ - pos_);
-            std::copy_n(l_.data() + pos_, m, l + feito);
-            std::copy_n(r_.data() + pos_, m, r + feito);
-            pos_ += m;
+        while (feito < k && !acabou_) {
+            const std::size_t m = std::min(f_.ler(l + feito, r + feito, k - feito), k - feito);
+            acabou_ = m == 0;
+            for (std::size_t i = feito; i < feito + m; ++i) {
+                if (!std::isfinite(l[i])) l[i] = 0.0f;
+                if (!std::isfinite(r[i])) r[i] = 0.0f;
+            }
             feito += m;
         }
         std::fill(l + feito, l + k, 0.0f);
@@ -118,21 +118,7 @@ public:
     }
 
 private:
-    bool encher() {
-        pos_ = fim_ = 0;
-        if (acabou_) return false;
-        fim_ = std::min(f_.ler(l_.data(), r_.data(), PEDACO), PEDACO);
-        acabou_ = fim_ == 0;
-        for (std::size_t i = 0; i < fim_; ++i) {
-            if (!std::isfinite(l_[i])) l_[i] = 0.0f;
-            if (!std::isfinite(r_[i])) r_[i] = 0.0f;
-        }
-        return fim_ > 0;
-    }
-
     Fonte& f_;
-    std::vector<float> l_, r_;
-    std::size_t pos_ = 0, fim_ = 0;
     bool acabou_ = false;
 };
 
