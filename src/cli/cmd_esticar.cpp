@@ -1,8 +1,8 @@
 // Subcommand esticar: changes the tempo of an audio file without changing its pitch.
 #include "comandos.h"
+#include "wav-arquivo.h"
 
 #include "decod/decod.h"
-#include "host/gravacao.h"
 #include "ia/detectar.h"
 #include "texto/texto.h"
 #include "wav/wav.h"
@@ -34,17 +34,11 @@ std::string resumo(std::size_t entrou, std::size_t saiu, double r, const std::st
 template <class Esticador>
 std::pair<std::size_t, std::size_t> esticarArquivo(decod::Leitor& leitor, Esticador& esticador, const std::string& saida) {
     const std::size_t nc = leitor.canais();
-    wav::WavEmBlocos escritor(nc, decod::TAXA);
-    host::GravacaoAtomica arquivo(saida);
-    const auto cab = escritor.cabecalho();
-    arquivo.escrever(cab.data(), cab.size());
-
+    cli::WavEmArquivo arquivo(saida, nc, decod::TAXA);
+    arquivo.recomecar();  // a refused format is refused before anything is read
     warp::Canais esticado(nc);
-    std::vector<std::uint8_t> bytes;
     auto gravar = [&] {
-        bytes.clear();
-        escritor.converter(esticado, esticado[0].size(), bytes);
-        arquivo.escrever(bytes.data(), bytes.size());
+        arquivo.escrever(esticado, esticado[0].size());
         for (auto& c : esticado) c.clear();
     };
     decod::Audio bloco;
@@ -56,10 +50,7 @@ std::pair<std::size_t, std::size_t> esticarArquivo(decod::Leitor& leitor, Estica
     }
     esticador.terminar(esticado);
     gravar();
-    const auto fim = escritor.cabecalho();
-    arquivo.escreverEm(0, fim.data(), fim.size());
-    arquivo.concluir();
-    return {entrou, static_cast<std::size_t>(escritor.quadros())};
+    return {entrou, static_cast<std::size_t>(arquivo.concluir())};
 }
 
 const cli::Registro registro(

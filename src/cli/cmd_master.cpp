@@ -1,11 +1,11 @@
 // Subcommands master and medir: master an audio file to a club or streaming loudness with the
 // report of what changed and why, and show the loudness and spectrum analysis of a file.
 #include "comandos.h"
+#include "wav-arquivo.h"
 
 #include "texto/texto.h"
 
 #include "decod/decod.h"
-#include "host/gravacao.h"
 #include "master/analise.h"
 #include "master/master.h"
 #include "master/nucleo.h"
@@ -92,26 +92,22 @@ private:
     std::size_t lidos_ = 0, pos_ = 0, fim_ = 0;
 };
 
-// The master as a 16-bit stereo WAV through the atomic writer, written block by block (over the
-// previous pass's bytes when a long master comes once per pass, the dither starting afresh, so the
-// bytes are always those of the whole-file writer); the target is replaced only by concluir().
+// The master as a 16-bit stereo WAV written block by block (over the previous pass's bytes when a
+// long master comes once per pass, the dither starting afresh); the target is replaced only by
+// concluir().
 class DestinoWav final : public master::Destino {
 public:
     // `mostrar`: progress on standard error (a terminal), redrawn when the whole percent changes.
-    DestinoWav(const std::string& caminho, bool mostrar) : arquivo_(caminho), mostrar_(mostrar) {}
+    DestinoWav(const std::string& caminho, bool mostrar) : arquivo_(caminho, 2, decod::TAXA), mostrar_(mostrar) {}
 
     void comecar(std::size_t quadros) override {
         wav::tamanho(quadros, 2);  // too big for a WAV: refused before anything is written
-        escritor_.emplace(2, decod::TAXA);
-        posicao_ = 44;
+        arquivo_.recomecar();
     }
     void escrever(const float* l, const float* r, std::size_t n) override {
         canais_[0].assign(l, l + n);
         canais_[1].assign(r, r + n);
-        bytes_.clear();
-        escritor_->converter(canais_, n, bytes_);
-        arquivo_.escreverEm(posicao_, bytes_.data(), bytes_.size());
-        posicao_ += bytes_.size();
+        arquivo_.escrever(canais_, n);
     }
     void progresso(int passada, double fracao) override {
         if (!mostrar_) return;
@@ -129,21 +125,12 @@ public:
     void apagarProgresso() const {
         if (mostrar_ && passada_ >= 0) std::fprintf(stderr, "\r%*s\r", 40, "");
     }
-    // The header with the final sizes, then the file in place of the target. Returns the frames.
-    std::uint64_t concluir() {
-        if (!escritor_) comecar(0);
-        const auto cab = escritor_->cabecalho();
-        arquivo_.escreverEm(0, cab.data(), cab.size());
-        arquivo_.concluir();
-        return escritor_->quadros();
-    }
+    // The file in place of the target. Returns the frames.
+    std::uint64_t concluir() { return arquivo_.concluir(); }
 
 private:
-    host::GravacaoAtomica arquivo_;
-    std::optional<wav::WavEmBlocos> escritor_;
+    cli::WavEmArquivo arquivo_;
     decod::Canais canais_{2};
-    std::vector<std::uint8_t> bytes_;
-    std::uint64_t posicao_ = 44;
     bool mostrar_;
     int passada_ = -1, pct_ = -1;
 };
