@@ -144,6 +144,21 @@ struct Cena {
         rodar(2 * 240.0 / 124, false);  // warm: every list and pool at its working size
     }
     void publicar() { ASSERT_TRUE(mv.publicar(motor::planejar(std::make_shared<const projeto::Projeto>(p), am))); }
+    // Track `f` joins the song with a clip from bar 24 holding notes at casas de, de + passo, ...
+    // (before ate), pitch 48 rising `subir` per casa; the plan goes to the engine.
+    void faixaNova(projeto::Faixa f, int de, int ate, int passo, int subir) {
+        projeto::Clipe k = projeto::clipeNovo(f, 24, 8);
+        k.notas = std::vector<projeto::Nota>{};
+        for (int t = de; t < ate; t += passo) {
+            projeto::Nota n;
+            n.p = 48 + subir * (t - de);
+            n.t = t;
+            k.notas->push_back(n);
+        }
+        f.clipes.push_back(k);
+        p.faixas.push_back(f);
+        publicar();
+    }
     // Renders `segundos`, counting the allocations made meanwhile when `contar`.
     void rodar(double segundos, bool contar = true) {
         for (int i = 0; i < static_cast<int>(segundos * TAXA / 128); ++i) {
@@ -165,18 +180,7 @@ TEST(TempoReal, ComandosNaoAlocamNoRender) {
     const Caso casos[] = {
         {"plano com uma faixa nova",
          [&](Cena& c) {
-             projeto::Faixa f = projeto::faixaNova("synth", 7);
-             projeto::Clipe k = projeto::clipeNovo(f, 24, 8);
-             k.notas = std::vector<projeto::Nota>{};
-             for (int t = 0; t < 16; t += 2) {
-                 projeto::Nota n;
-                 n.p = 48 + t;
-                 n.t = t;
-                 k.notas->push_back(n);
-             }
-             f.clipes.push_back(k);
-             c.p.faixas.push_back(f);
-             c.publicar();
+             c.faixaNova(projeto::faixaNova("synth", 7), 0, 16, 2, 1);
              c.rodar(bar);
          }},
         {"synth de 16 vozes em duas ondas da tabela",
@@ -188,17 +192,7 @@ TEST(TempoReal, ComandosNaoAlocamNoRender) {
              s.vozes = 16;
              s.det = 20;
              f.som = s;
-             projeto::Clipe k = projeto::clipeNovo(f, 24, 8);
-             k.notas = std::vector<projeto::Nota>{};
-             for (int t = 32; t < 64; t += 4) {  // from the bar being played on (the scene is past bar 26)
-                 projeto::Nota n;
-                 n.p = 48;
-                 n.t = t;
-                 k.notas->push_back(n);
-             }
-             f.clipes.push_back(k);
-             c.p.faixas.push_back(f);
-             c.publicar();
+             c.faixaNova(f, 32, 64, 4, 0);  // from the bar being played on (the scene is past bar 26)
              c.rodar(bar);
          }},
         {"plano com efeitos novos",
