@@ -119,7 +119,7 @@ Motor::Motor(audio::BaseAudioContext& c, const OpcoesMotor& o) : ctx(c), opcoes_
     tocandoVivo_.reserve(projeto::MAX_FAIXAS);
 
     // The wavetables are built here, so render code only reads them.
-    for (int q = 0; q < 8; ++q) onda(q);
+    for (int q = 0; q < 8; ++q) ondas_[static_cast<std::size_t>(q)] = fazerOnda(q);
     if (o.reserva > 0) {
         const std::size_t k = o.reserva;
         ctx.reserve<audio::OscillatorNode>(k);

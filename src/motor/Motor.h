@@ -306,7 +306,8 @@ private:
         return n;
     }
     void cancelarFuturas(double agora) noexcept;
-    const audio::PeriodicWavePtr& onda(int quadro);
+    // Wavetable frame `quadro` (0..7), built once per engine in the constructor (ondas_).
+    audio::PeriodicWavePtr fazerOnda(int quadro) const;
     Canal* canalDe(const Plano& p, const std::string& fid);
     void marcar(double t, double casa) noexcept;
 

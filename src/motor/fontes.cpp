@@ -45,14 +45,10 @@ double harmonico(int q, int n) noexcept {
 
 // The eight frames never change: engines made one after another (each render, each stem of an
 // export, the live engine) share their tables (PeriodicWave::partilhada). Control side only.
-const audio::PeriodicWavePtr& Motor::onda(int q) {
-    auto& w = ondas_[static_cast<std::size_t>(q)];
-    if (!w) {
-        std::vector<float> re(HARM + 1, 0.0f), im(HARM + 1, 0.0f);
-        for (int n = 1; n <= HARM; ++n) im[static_cast<std::size_t>(n)] = static_cast<float>(harmonico(q, n));
-        w = audio::PeriodicWave::partilhada(ctx.sampleRate(), std::move(re), std::move(im));
-    }
-    return w;
+audio::PeriodicWavePtr Motor::fazerOnda(int q) const {
+    std::vector<float> re(HARM + 1, 0.0f), im(HARM + 1, 0.0f);
+    for (int n = 1; n <= HARM; ++n) im[static_cast<std::size_t>(n)] = static_cast<float>(harmonico(q, n));
+    return audio::PeriodicWave::partilhada(ctx.sampleRate(), std::move(re), std::move(im));
 }
 
 Mistura Motor::tabela(double pos) noexcept {
